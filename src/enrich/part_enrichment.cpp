@@ -1,0 +1,1 @@
+#include "enrich/part_enrichment.h"

@@ -1,0 +1,1 @@
+#include "sexpr/sexpr.h"

@@ -1,0 +1,107 @@
+#include "util/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velk {
+
+std::string os_error_text(int err) {
+  std::string text = std::strerror(err);
+  text += " (os error ";
+  text += std::to_string(err);
+  text += ')';
+  return text;
+}
+
+namespace {
+
+// Closes a descriptor on scope exit.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Result<std::string> read_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error(os_error_text(errno));
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Error(os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return Error(os_error_text(EISDIR));
+  std::string data;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(os_error_text(errno));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+Result<void> write_file(const std::string& path, std::string_view data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Error(os_error_text(errno));
+  FdCloser closer{fd};
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(os_error_text(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+  closer.fd = -1;
+  if (::close(fd) != 0) return Error(os_error_text(errno));
+  return Ok{};
+}
+
+namespace {
+
+size_t last_component_start(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Position of the extension dot in the last component, or npos. A leading
+// dot ("…/.kicad_pcb") does not start an extension.
+size_t extension_dot(std::string_view path) {
+  size_t start = last_component_start(path);
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= start) return std::string_view::npos;
+  return dot;
+}
+
+}  // namespace
+
+std::string replace_extension(std::string_view path, std::string_view ext) {
+  size_t dot = extension_dot(path);
+  std::string out(path.substr(0, dot));
+  out += '.';
+  out += ext;
+  return out;
+}
+
+std::string file_stem(std::string_view path) {
+  size_t start = last_component_start(path);
+  size_t dot = extension_dot(path);
+  if (dot == std::string_view::npos) return std::string(path.substr(start));
+  return std::string(path.substr(start, dot - start));
+}
+
+}  // namespace velk

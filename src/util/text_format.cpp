@@ -1,0 +1,172 @@
+#include "util/text_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace velk {
+namespace {
+
+// Large enough for any double in fixed notation with up to 17 decimals
+// (1.8e308 has 309 integral digits).
+constexpr size_t kNumberBuffer = 400;
+
+}  // namespace
+
+void append_fixed(std::string& out, double value, int decimals) {
+  char buf[kNumberBuffer];
+  auto res = std::to_chars(buf, buf + sizeof buf, value,
+                           std::chars_format::fixed, decimals);
+  out.append(buf, res.ptr);
+}
+
+void append_uint(std::string& out, uint64_t value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void append_int(std::string& out, int64_t value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void append_shortest(std::string& out, double value) {
+  char buf[kNumberBuffer];
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  out.append(buf, res.ptr);
+}
+
+void append_json_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+  out += text;
+  if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* rep = nullptr;
+    switch (text[i]) {
+      case '&': rep = "&amp;"; break;
+      case '<': rep = "&lt;"; break;
+      case '>': rep = "&gt;"; break;
+      case '"': rep = "&quot;"; break;
+      default: continue;
+    }
+    out.append(text.data() + run, i - run);
+    out += rep;
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  append_xml_escaped(out, text);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text,
+                        bool escape_lt) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && !(escape_lt && c == '<')) {
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '<': out += "\\u003c"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at s[i], or the length of the
+// maximal invalid subpart (at least 1) negated.
+int utf8_sequence(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  int need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) return -k;
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if (d < lo || d > hi) return -k;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0, run = 0;
+  while (i < bytes.size()) {
+    int n = utf8_sequence(bytes, i);
+    if (n > 0) {
+      i += static_cast<size_t>(n);
+      continue;
+    }
+    out.append(bytes.data() + run, i - run);
+    out += "\xEF\xBF\xBD";
+    i += static_cast<size_t>(-n);
+    run = i;
+  }
+  out.append(bytes.data() + run, bytes.size() - run);
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    int n = utf8_sequence(bytes, i);
+    if (n < 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace velk

@@ -1,0 +1,48 @@
+// Test support: runs the built velk-layview binary (or any program) with an
+// argument vector and captures its exit status, standard output and error.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velk::testing {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` (not including argv[0]) and the current
+// environment plus `env` (NAME=VALUE entries, which override). Waits for it.
+RunResult run_program(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
+// Runs the velk-layview binary under test.
+RunResult run_velk(const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {});
+
+// A fresh directory under the test temp dir, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole file; empty when missing.
+std::string slurp(const std::string& path);
+
+// The shared real-board directory ("" when absent) and Debian's kicad-demos.
+std::string shared_boards_dir();
+std::string kicad_demos_dir();
+
+}  // namespace velk::testing

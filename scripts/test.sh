@@ -25,9 +25,16 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
     name=$(basename "$target")
     corpus="fuzz/corpus/${name%_fuzz}"
     work=$(mktemp -d)
+    mkdir -p "$work/corpus"
     echo "fuzzing $name for ${FUZZ_SECONDS}s"
-    "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
-      -max_len=262144 -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 12
+    log="$work/log"
+    if ! "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+        -max_len=262144 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$corpus" >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzz target $name failed" >&2
+      exit 1
+    fi
+    tail -n 8 "$log"
     rm -rf "$work"
   done
 fi

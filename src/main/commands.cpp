@@ -107,7 +107,7 @@ Result<void> run_embed(const Embed& cmd) {
 Result<void> run_render_sch(const RenderSch& cmd) {
   Result<std::string> text = read_text_input(cmd.file);
   if (!text) return text.take_error();
-  SchematicRender sch = render_schematic(text.value());
+  SchematicRender sch = render_schematic_document(text.value());
   if (auto w = write_file(cmd.out, sch.svg); !w) return w;
 
   std::string line = "[velk-schematic] " + shown(cmd.file) + " \u2192 " +

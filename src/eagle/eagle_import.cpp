@@ -1,9 +1,77 @@
 #include "eagle/eagle_import.h"
 
-namespace velk {
+#include <pugixml.hpp>
+#include <string>
+#include <utility>
 
-Result<Board> import_eagle_board(std::string_view) {
-  return Error("eagle .brd: importer not available");
+#include "eagle/eagle_drawing.h"
+#include "eagle/eagle_elements.h"
+#include "eagle/eagle_index.h"
+#include "eagle/eagle_signals.h"
+#include "eagle/eagle_xml.h"
+#include "util/text_format.h"
+
+namespace velk {
+namespace {
+
+using eagle::is_element;
+
+// The first "board" element: `root` itself or its first such descendant in
+// document order. Iterative, like every walk over the document.
+pugi::xml_node find_board(pugi::xml_node root) {
+  if (is_element(root, "board")) return root;
+  pugi::xml_node node = root.first_child();
+  while (node && node != root) {
+    if (is_element(node, "board")) return node;
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (!node || node == root) return {};
+    }
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+// Board-level drawings ("plain") are placed as they stand.
+void import_plain(pugi::xml_node board_node, Board& board) {
+  for (pugi::xml_node plain : board_node.children()) {
+    if (!is_element(plain, "plain")) continue;
+    for (pugi::xml_node child : plain.children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (auto drawing = eagle::convert_drawing(child, eagle::Placement{})) {
+        eagle::route_drawing(board, std::move(*drawing), false);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Result<Board> import_eagle_board(std::string_view text) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_doctype,
+      pugi::encoding_utf8);
+  if (!parsed) {
+    std::string message = "eagle .brd: ";
+    message += parsed.description();
+    message += " at offset ";
+    append_uint(message, static_cast<uint64_t>(parsed.offset));
+    return Error(std::move(message));
+  }
+  pugi::xml_node board_node = find_board(doc.document_element());
+  if (!board_node) return Error("eagle: no <board>");
+
+  eagle::BoardIndex index = eagle::build_index(board_node);
+  Board board;
+  eagle::import_signals(index, board);
+  import_plain(board_node, board);
+  eagle::import_elements(index, board);
+  return board;
 }
 
 }  // namespace velk

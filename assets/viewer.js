@@ -439,9 +439,10 @@
     return {};
   }
 
+  // An empty name (KiCad declares net 0 as "") reads as no name.
   function cardNetName(net) {
     var name = netName(net);
-    if (name != null) return name;
+    if (name != null && name !== '') return String(name);
     return net === '0' ? '(no net)' : 'net ' + net;
   }
 

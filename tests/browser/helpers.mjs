@@ -44,11 +44,15 @@ export function tempDir(tag = 'velk-browser') {
   return fs.mkdtempSync(path.join(os.tmpdir(), `${tag}-`));
 }
 
+// No port-forward agent, and a layer-export service address that refuses at
+// once: boards render themselves, quickly and without leaving the machine.
+export const QUIET_ENV = { VELK_PORT_FORWARD_HOST: '127.0.0.1', KICAD_SERVICE_API: 'http://127.0.0.1:9' };
+
 export function run(args, opts = {}) {
   const r = spawnSync(binary(), args, {
     encoding: 'utf8',
     timeout: 120000,
-    env: { ...process.env, VELK_PORT_FORWARD_HOST: '127.0.0.1', ...(opts.env || {}) },
+    env: { ...process.env, ...QUIET_ENV, ...(opts.env || {}) },
   });
   if (r.error) throw r.error;
   return r;

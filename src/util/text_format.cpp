@@ -1,5 +1,6 @@
 #include "util/text_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -11,9 +12,66 @@ namespace {
 // (1.8e308 has 309 integral digits).
 constexpr size_t kNumberBuffer = 400;
 
+// Exact fixed formatting for the common case: a finite value whose scaled
+// magnitude fits 64 bits, up to nine decimals. The double is split into its
+// integer significand and binary exponent, scaled by 10^decimals in 128-bit
+// arithmetic and rounded half-to-even on the exact remainder, which is what
+// std::to_chars does, at a fraction of its cost. Returns false when the value
+// is outside that range (the caller then uses std::to_chars).
+bool append_fixed_fast(std::string& out, double value, int decimals) {
+  static constexpr uint64_t kPow10[10] = {
+      1,      10,      100,      1000,      10000,
+      100000, 1000000, 10000000, 100000000, 1000000000};
+  if (decimals < 0 || decimals > 9 || !std::isfinite(value)) return false;
+  double magnitude = std::fabs(value);
+  // Keeps the scaled value, and so every intermediate below, under 2^64.
+  if (magnitude * static_cast<double>(kPow10[decimals]) >= 1e18) return false;
+  // magnitude = significand * 2^-shift, read straight from the bits.
+  uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+  uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
+  int biased = static_cast<int>(bits >> 52);
+  int shift = 1074;  // subnormal
+  if (biased != 0) {
+    significand |= uint64_t{1} << 52;
+    shift = 1075 - biased;
+  }
+  using u128 = unsigned __int128;
+  u128 scaled = static_cast<u128>(significand) * kPow10[decimals];
+  uint64_t units;
+  if (shift <= 0) {
+    units = static_cast<uint64_t>(scaled << -shift);
+  } else if (shift >= 127) {
+    units = 0;  // below 2^-74: rounds to zero at nine decimals or fewer
+  } else {
+    u128 quotient = scaled >> shift;
+    u128 remainder = scaled - (quotient << shift);
+    u128 half = static_cast<u128>(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (quotient & 1) != 0)) {
+      ++quotient;
+    }
+    units = static_cast<uint64_t>(quotient);
+  }
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (std::signbit(value)) *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
 }  // namespace
 
 void append_fixed(std::string& out, double value, int decimals) {
+  if (append_fixed_fast(out, value, decimals)) return;
   char buf[kNumberBuffer];
   auto res = std::to_chars(buf, buf + sizeof buf, value,
                            std::chars_format::fixed, decimals);

@@ -30,23 +30,26 @@ async function hittable(page, kind, limit) {
       const items = svg.querySelectorAll(kind === 'trace' ? '.velk-overlay line.ov-trace' : '.velk-overlay .velk-pad');
       for (const el of items) {
         if (found.length >= limit) break;
-        let x, y;
-        const m = el.getScreenCTM();
+        let candidates;
         if (kind === 'trace') {
+          const m = el.getScreenCTM();
           const bx = (+el.getAttribute('x1') + +el.getAttribute('x2')) / 2;
           const by = (+el.getAttribute('y1') + +el.getAttribute('y2')) / 2;
-          x = m.a * bx + m.c * by + m.e;
-          y = m.b * bx + m.d * by + m.f;
+          candidates = [[m.a * bx + m.c * by + m.e, m.b * bx + m.d * by + m.f]];
         } else {
+          // The centre may be a drill hole, which is never a hit target.
           const r = el.querySelector('.pad-body').getBoundingClientRect();
-          x = r.left + r.width / 2;
-          y = r.top + r.height / 2;
+          const cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+          candidates = [[cx, cy], [cx + r.width * 0.38, cy], [cx, cy + r.height * 0.38], [cx - r.width * 0.38, cy]];
         }
-        if (x < 5 || y < 5 || x > innerWidth - 240 || y > innerHeight - 60) continue; // under panels
-        const hit = document.elementFromPoint(x, y);
-        const owner = hit && hit.closest('[data-net]');
-        if (owner === el && el.getAttribute('data-net') !== '0') {
-          found.push({ x, y, net: el.getAttribute('data-net'), ref: el.getAttribute('data-ref') });
+        for (const [x, y] of candidates) {
+          if (x < 5 || y < 5 || x > innerWidth - 240 || y > innerHeight - 60) continue; // under panels
+          const hit = document.elementFromPoint(x, y);
+          const owner = hit && hit.closest('[data-net]');
+          if (owner === el && el.getAttribute('data-net') !== '0') {
+            found.push({ x, y, net: el.getAttribute('data-net'), ref: el.getAttribute('data-ref') });
+            break;
+          }
         }
       }
       return found;
@@ -110,7 +113,7 @@ test('every real board shows as a self-contained, interactive page', async (t) =
         await page.mouse.click(tg.x, tg.y);
         assert.equal(await page.$$eval('#svgbox svg .hl', (l) => l.length), 0);
         if (tg.ref != null) {
-          await page.mouse.move(tg.x + 0.5, tg.y + 0.5);
+          await page.mouse.move(tg.x + 0.2, tg.y + 0.2);
           const ref = await page.$eval('#card .ci-ref', (e) => e.textContent);
           assert.ok(ref.startsWith(`${tg.ref} · pad `), ref);
         }

@@ -49,6 +49,7 @@ httplib::Client client(uint16_t port) {
   c.set_connection_timeout(5, 0);
   c.set_read_timeout(60, 0);
   c.set_decompress(false);
+  c.set_url_encode(false);  // targets are sent exactly as written
   return c;
 }
 

@@ -28,10 +28,12 @@ std::vector<std::string_view> split_binary_records(std::string_view stream);
 std::vector<std::string_view> split_property_texts(std::string_view stream);
 
 // One property record: its text decoded (invalid UTF-8 replaced, trailing
-// NULs removed) and split into KEY=value pieces.
+// NULs removed) and split into KEY=value pieces. Valid UTF-8 is not copied:
+// the pieces then point into `raw`, which must outlive the record.
 class PropertyRecord {
  public:
   explicit PropertyRecord(std::string_view raw);
+  explicit PropertyRecord(std::string&&) = delete;
   PropertyRecord(const PropertyRecord&) = delete;
   PropertyRecord& operator=(const PropertyRecord&) = delete;
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,22 @@ void configure(Listener& listener) {
       [&listener](const httplib::Request& req, httplib::Response& res) {
         bool body_method = req.method == "POST" || req.method == "PUT" ||
                            req.method == "PATCH" || req.method == "DELETE";
+        // A declared body over the cap is refused before any of it is read
+        // (the library would otherwise read and discard all of it first).
+        if (req.has_header("Content-Length")) {
+          std::string declared = req.get_header_value("Content-Length");
+          uint64_t length = 0;
+          auto [end, ec] = std::from_chars(
+              declared.data(), declared.data() + declared.size(), length);
+          if (ec == std::errc::result_out_of_range ||
+              (ec == std::errc() && length > kMaxRequestBody)) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            res.set_content("{\"error\":\"request body too large\"}",
+                            "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+        }
         if (body_method && !req.has_header("Content-Length") &&
             !req.has_header("Transfer-Encoding")) {
           handle(listener, req, res);

@@ -1,7 +1,223 @@
 #include "pcb_render/kicad_scan.h"
 
-namespace velk {
+#include <string>
+#include <vector>
 
-Board scan_kicad_board(std::string_view) { return Board{}; }
+#include "pcb_render/kicad_blocks.h"
+#include "pcb_render/kicad_footprint.h"
+#include "pcb_render/kicad_geometry.h"
+#include "pcb_render/kicad_nets.h"
+#include "pcb_render/kicad_patterns.h"
+#include "pcb_render/kicad_scan_util.h"
+#include "pcb_render/kicad_text.h"
+
+namespace velk {
+namespace {
+
+constexpr double kTrackWidth = 0.15;
+constexpr double kViaDiameter = 0.6;
+constexpr double kViaDrill = 0.3;
+constexpr double kGraphicWidth = 0.1;
+
+std::string_view layer_of(std::string_view block) {
+  PatternMatch m;
+  if (find_pattern(KicadPattern::kLayer, block, &m)) return *m.group[0];
+  return {};
+}
+
+// The list a board-level graphic on `layer` belongs to; null when it is not
+// drawn. Only these exact layer names are.
+std::vector<GfxPath>* board_graphic_list(Board* board, std::string_view layer) {
+  if (layer == "Edge.Cuts") return &board->edge;
+  if (layer == "F.SilkS") return &board->silk_front;
+  if (layer == "B.SilkS") return &board->silk_back;
+  if (layer == "F.Fab") return &board->fab_front;
+  if (layer == "B.Fab") return &board->fab_back;
+  return nullptr;
+}
+
+// The items outside footprints; `text` is the board text with every
+// footprint cut out.
+class BoardItemScan {
+ public:
+  BoardItemScan(std::string_view text, const KicadNets& nets, Board* board)
+      : text_(text), nets_(nets), board_(board) {}
+
+  void run() {
+    scan_segments();
+    scan_arcs();
+    scan_vias();
+    scan_zones();
+    scan_lines();
+    scan_graphic_arcs();
+    scan_texts();
+  }
+
+ private:
+  void scan_segments() {
+    std::vector<std::string_view> blocks = find_blocks(text_, "segment");
+    board_->tracks.reserve(blocks.size());
+    for (std::string_view b : blocks) {
+      auto s = find_point(KicadPattern::kStart, b);
+      auto e = find_point(KicadPattern::kEnd, b);
+      if (!s || !e) continue;
+      Track t;
+      t.layer = layer_of(b);
+      t.x1 = s->x;
+      t.y1 = s->y;
+      t.x2 = e->x;
+      t.y2 = e->y;
+      t.width = find_number(KicadPattern::kWidth, b).value_or(kTrackWidth);
+      t.net = nets_.resolve_net(b);
+      board_->tracks.push_back(std::move(t));
+    }
+  }
+
+  void scan_arcs() {
+    for (std::string_view b : find_blocks(text_, "arc")) {
+      auto s = find_point(KicadPattern::kStart, b);
+      auto m = find_point(KicadPattern::kMid, b);
+      auto e = find_point(KicadPattern::kEnd, b);
+      if (!s || !m || !e) continue;
+      TrackArc a;
+      a.d = arc_path(*s, *m, *e);
+      a.layer = layer_of(b);
+      a.width = find_number(KicadPattern::kWidth, b).value_or(kTrackWidth);
+      a.net = nets_.resolve_net(b);
+      board_->arcs.push_back(std::move(a));
+    }
+  }
+
+  void scan_vias() {
+    std::vector<std::string_view> blocks = find_blocks(text_, "via");
+    board_->vias.reserve(blocks.size());
+    for (std::string_view b : blocks) {
+      PatternMatch at;
+      if (!find_pattern(KicadPattern::kAt, b, &at)) continue;
+      Via v;
+      v.x = parse_number(at.group[0]);
+      v.y = parse_number(at.group[1]);
+      v.diameter = find_number(KicadPattern::kSize1, b).value_or(kViaDiameter);
+      v.drill = find_number(KicadPattern::kDrill, b).value_or(kViaDrill);
+      v.net = nets_.resolve_net(b);
+      board_->vias.push_back(v);
+    }
+  }
+
+  // Filled zones give their computed fill polygons; zones never filled give
+  // their outline, marked as such.
+  void scan_zones() {
+    for (std::string_view zone : find_blocks(text_, "zone")) {
+      NetId net = nets_.resolve_net(zone);
+      std::vector<std::string_view> fills = find_blocks(zone, "filled_polygon");
+      if (!fills.empty()) {
+        for (std::string_view fill : fills) {
+          add_polygons(fill, layer_of(fill), net, false);
+        }
+        continue;
+      }
+      std::string_view layer = layer_of(zone);
+      for (std::string_view outline : find_blocks(zone, "polygon")) {
+        add_polygons(outline, layer, net, true);
+      }
+    }
+  }
+
+  void add_polygons(std::string_view polygon, std::string_view layer, NetId net,
+                    bool outline_only) {
+    for (std::string_view pts : find_blocks(polygon, "pts")) {
+      std::vector<Point> points = all_xy_points(pts);
+      if (points.size() <= 2) continue;
+      board_->zones.push_back(Zone{polygon_path(points, true),
+                                   std::string(layer), net, outline_only});
+    }
+  }
+
+  void scan_lines() {
+    for (std::string_view b : find_blocks(text_, "gr_line")) {
+      auto s = find_point(KicadPattern::kStart, b);
+      auto e = find_point(KicadPattern::kEnd, b);
+      if (!s || !e) continue;
+      route(layer_of(b), GfxPath{line_path(*s, *e), graphic_width(b), false});
+    }
+  }
+
+  void scan_graphic_arcs() {
+    for (std::string_view b : find_blocks(text_, "gr_arc")) {
+      auto s = find_point(KicadPattern::kStart, b);
+      auto m = find_point(KicadPattern::kMid, b);
+      auto e = find_point(KicadPattern::kEnd, b);
+      if (!s || !m || !e) continue;
+      route(layer_of(b),
+            GfxPath{arc_path(*s, *m, *e), graphic_width(b), false});
+    }
+  }
+
+  static double graphic_width(std::string_view block) {
+    return find_number(KicadPattern::kWidth, block).value_or(kGraphicWidth);
+  }
+
+  void route(std::string_view layer, GfxPath path) {
+    if (std::vector<GfxPath>* list = board_graphic_list(board_, layer)) {
+      list->push_back(std::move(path));
+    }
+  }
+
+  void scan_texts() {
+    for (std::string_view b : find_blocks(text_, "gr_text")) {
+      if (contains_text(b, "(hide yes)")) continue;
+      PatternMatch m;
+      std::string_view layer;
+      if (find_pattern(KicadPattern::kTextLayer, b, &m)) layer = *m.group[0];
+      if (layer.find("SilkS") == std::string_view::npos) continue;
+      std::optional<std::string_view> text = first_quoted(b);
+      if (!text || text->empty()) continue;
+      PatternMatch at;
+      if (!find_pattern(KicadPattern::kAt, b, &at)) continue;
+      SilkText t;
+      t.text = *text;
+      t.x = parse_number(at.group[0]);
+      t.y = parse_number(at.group[1]);
+      t.angle = parse_number(at.group[2]);
+      t.size = find_point(KicadPattern::kSize2, b).value_or(Point{0, 1.0}).y;
+      t.back = starts_with_back(layer);
+      t.bold = contains_text(b, "(bold yes)");
+      t.anchor = TextAnchor::kMiddle;
+      if (contains_text(b, "(justify")) {
+        if (contains_text(b, "left")) {
+          t.anchor = TextAnchor::kStart;
+        } else if (contains_text(b, "right")) {
+          t.anchor = TextAnchor::kEnd;
+        }
+      }
+      (t.back ? board_->texts_back : board_->texts_front)
+          .push_back(silk_text_element(t));
+    }
+  }
+
+  std::string_view text_;
+  const KicadNets& nets_;
+  Board* board_;
+};
+
+}  // namespace
+
+Board scan_kicad_board(std::string_view text) {
+  Board board;
+  KicadNets nets(text, &board.nets);
+  // Footprints are read from the whole text; everything else from the text
+  // without them, so that footprint drawings are not taken for board ones.
+  std::vector<std::string_view> footprints = find_blocks(text, "footprint");
+  {
+    const std::string board_text = remove_blocks(text, footprints);
+    BoardItemScan(board_text, nets, &board).run();
+  }
+  board.pads.reserve(footprints.size() * 4);
+  board.components.reserve(footprints.size());
+  for (std::string_view footprint : footprints) {
+    scan_footprint(footprint, nets, &board);
+  }
+  return board;
+}
 
 }  // namespace velk

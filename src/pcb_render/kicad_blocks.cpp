@@ -1,0 +1,191 @@
+#include "pcb_render/kicad_blocks.h"
+
+#include <string.h>
+
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velk {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// Characters that may follow the keyword of a block.
+bool ends_keyword(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' ||
+         c == '(';
+}
+
+int paren_step(char c) { return c == '(' ? 1 : c == ')' ? -1 : 0; }
+
+// The position of the ")" that closes the "(" at `start`; npos when the text
+// ends first. While the depth is above 16 no 16-byte chunk can close the
+// block, so such chunks are counted whole.
+size_t closing_paren(std::string_view text, size_t start) {
+  const char* s = text.data();
+  const size_t n = text.size();
+  size_t depth = 0;
+  size_t i = start;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (depth > 16 && i + 16 <= n) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      unsigned open = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('('))));
+      unsigned close = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))));
+      depth += static_cast<size_t>(__builtin_popcount(open));
+      depth -= static_cast<size_t>(__builtin_popcount(close));
+      i += 16;
+      continue;
+    }
+#endif
+    char c = s[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i;
+    }
+    ++i;
+  }
+  return npos;
+}
+
+// Answers "does the '(' at p close?" for positions after an unclosed opening
+// at `origin`, in one pass over the rest of the text. Depths are counted
+// relative to `origin`; since the opening there never closes, every depth
+// after it is at least 1. An opening at p closes exactly when the depth
+// before p is met again later, i.e. when the last position with that depth
+// lies after p. Without this, a text of many unclosed openings would be
+// rescanned to its end once per opening.
+class UnclosedTail {
+ public:
+  UnclosedTail(std::string_view text, size_t origin)
+      : text_(text), pos_(origin), depth_(0) {
+    // last_[k] = the last position q > origin whose depth before q is k.
+    long depth = 0;
+    for (size_t i = origin; i < text.size(); ++i) {
+      depth += paren_step(text[i]);
+      size_t k = static_cast<size_t>(depth);
+      if (k >= last_.size()) last_.resize(k + 1, 0);
+      last_[k] = i + 1;
+    }
+  }
+
+  // True when the "(" at `p` (after every position asked before) closes.
+  bool closes(size_t p) {
+    advance_to(p);
+    return last_[depth_] > p;
+  }
+
+  // Moves the depth bookkeeping to position `p` (not before the last one).
+  void advance_to(size_t p) {
+    for (; pos_ < p; ++pos_) depth_ += paren_step(text_[pos_]);
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_;
+  size_t depth_;
+  std::vector<size_t> last_;
+};
+
+}  // namespace
+
+size_t find_text(std::string_view text, std::string_view needle, size_t from) {
+  if (from > text.size()) return npos;
+  const size_t m = needle.size();
+  if (m == 0) return from;
+  const char* s = text.data() + from;
+  const size_t len = text.size() - from;
+  if (len < m) return npos;
+  if (m == 1) {
+    const void* hit = memchr(s, needle[0], len);
+    return hit == nullptr ? npos
+                          : static_cast<size_t>(static_cast<const char*>(hit) -
+                                                text.data());
+  }
+  // Candidates are positions where both the first and the last character of
+  // the needle fit, tested 16 at a time; only those are compared in full.
+  // Unlike memmem this needs no set-up per call, which matters because most
+  // searches run over short slices.
+  const char first = needle[0];
+  const char last = needle[m - 1];
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i vfirst = _mm_set1_epi8(first);
+  const __m128i vlast = _mm_set1_epi8(last);
+  for (; i + m - 1 + 16 <= len; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(a, vfirst), _mm_cmpeq_epi8(b, vlast))));
+    while (mask != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (memcmp(s + at + 1, needle.data() + 1, m - 2) == 0) return from + at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + m <= len; ++i) {
+    if (s[i] == first && s[i + m - 1] == last &&
+        memcmp(s + i + 1, needle.data() + 1, m - 2) == 0) {
+      return from + i;
+    }
+  }
+  return npos;
+}
+
+std::vector<std::string_view> find_blocks(std::string_view text,
+                                          std::string_view keyword) {
+  std::string needle;
+  needle.reserve(keyword.size() + 1);
+  needle += '(';
+  needle += keyword;
+
+  std::vector<std::string_view> blocks;
+  std::unique_ptr<UnclosedTail> tail;  // set after the first unclosed block
+  size_t from = 0;
+  while (true) {
+    size_t s = find_text(text, needle, from);
+    if (s == npos) break;
+    size_t q = s + needle.size();
+    if (q >= text.size() || !ends_keyword(text[q])) {
+      from = q;
+      continue;
+    }
+    size_t end = npos;
+    if (tail == nullptr || tail->closes(s)) end = closing_paren(text, s);
+    if (end == npos) {
+      blocks.push_back(text.substr(s, 1));
+      if (tail == nullptr) tail = std::make_unique<UnclosedTail>(text, s);
+      from = s + 1;
+      continue;
+    }
+    blocks.push_back(text.substr(s, end - s + 1));
+    from = end + 1;
+  }
+  return blocks;
+}
+
+std::string remove_blocks(std::string_view text,
+                          const std::vector<std::string_view>& blocks) {
+  size_t removed = 0;
+  for (std::string_view b : blocks) removed += b.size();
+  std::string out;
+  out.reserve(text.size() - removed);
+  size_t from = 0;
+  for (std::string_view b : blocks) {
+    size_t start = static_cast<size_t>(b.data() - text.data());
+    out.append(text.data() + from, start - from);
+    from = start + b.size();
+  }
+  out.append(text.data() + from, text.size() - from);
+  return out;
+}
+
+}  // namespace velk

@@ -1,0 +1,41 @@
+// Balanced keyword blocks of KiCad S-expression text, found without parsing
+// the grammar: "(keyword" followed by white space or "(", up to the ")" that
+// brings the parenthesis depth back to zero. The scan reads every item of a
+// board out of such blocks, so this finder is what keeps it tolerant of tokens
+// it does not know and of damaged files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+// Every block of `text` that starts with "(" + `keyword`, in text order, as
+// slices of `text`. The keyword must be followed by a tab, line feed, form
+// feed, carriage return, space or "(" (so "arc" does not find "(arcs").
+// Blocks never nest in the result: the search resumes after each block, so a
+// keyword inside a found block is not reported separately. A block that the
+// text ends before closing is reported as the single character "(".
+//
+// Runs in time linear in the text, also for a text made of a million
+// unclosed "(keyword" openings; uses no recursion.
+std::vector<std::string_view> find_blocks(std::string_view text,
+                                          std::string_view keyword);
+
+// `text` with every one of `blocks` (non-overlapping slices of `text`, in text
+// order, as find_blocks returns them) cut out; the gaps are copied once.
+std::string remove_blocks(std::string_view text,
+                          const std::vector<std::string_view>& blocks);
+
+// The first position of `needle` in `text` at or after `from`; npos when none.
+// A plain substring search, the keyword search of the scan.
+size_t find_text(std::string_view text, std::string_view needle,
+                 size_t from = 0);
+
+// True when `text` contains `needle`.
+inline bool contains_text(std::string_view text, std::string_view needle) {
+  return find_text(text, needle) != std::string_view::npos;
+}
+
+}  // namespace velk

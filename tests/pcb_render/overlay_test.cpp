@@ -162,6 +162,21 @@ TEST(Overlay, TextsAreEscapedNumbersAndSideAreNot) {
   EXPECT_NE(markup.find("data-side=\"F\""), std::string::npos);
 }
 
+TEST(Overlay, ControlCharactersInTextsCannotBreakTheDocument) {
+  Pad pad = make_pad("rect", 1, 1);
+  pad.reference = "U\x01<2>\x1f";
+  pad.reference += '\0';
+  pad.name = "a\tb";
+  std::string markup = pad_markup(pad);
+  EXPECT_NE(markup.find(
+                "data-ref=\"U\xEF\xBF\xBD&lt;2&gt;\xEF\xBF\xBD\xEF\xBF\xBD\""),
+            std::string::npos)
+      << markup;
+  EXPECT_NE(markup.find("data-pad=\"a\tb\""), std::string::npos);
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(markup.c_str()));
+}
+
 TEST(Overlay, SideCharacterThatCannotStandInMarkupIsReplaced) {
   struct Case {
     char32_t side;

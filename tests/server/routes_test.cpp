@@ -1,6 +1,13 @@
 // The live server's route table, talked to over HTTP on the built binary.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -178,6 +185,53 @@ TEST(LiveServerRoutes, ForeignOriginsAreRefused) {
   EXPECT_EQ(http_get(port, "/ui/pull").body,
             R"({"cmds":[],"toasts":[{"message":"x","type":"info"}]})");
   EXPECT_TRUE(server.running());
+}
+
+}  // namespace
+}  // namespace velk::testing
+
+namespace velk::testing {
+namespace {
+
+TEST(LiveServerRoutes, EnrichAnswersAtOnceThenFromTheCache) {
+  TempDir tools;
+  std::string log = tools.file("calls");
+  for (const auto& [name, json] : std::vector<std::pair<std::string, std::string>>{
+           {"velk-wiki", R"({"data":{"results":[{"owner":"o","slug":"s"}]}})"},
+           {"velk-parts-search", R"({"mouser":{"hits":[{"stock":3}]}})"}}) {
+    std::string path = tools.file(name);
+    std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" >> " << log
+                        << "\necho '" << json << "'\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  const char* path_env = std::getenv("PATH");
+  ServerProcess server({}, {"PATH=" + tools.path() + ":" +
+                            (path_env ? path_env : "/usr/bin:/bin")});
+  ASSERT_TRUE(server.ready()) << server.err();
+  uint16_t port = server.port();
+  for (const std::string& target : {std::string("/enrich"),
+                                    std::string("/enrich?mpn="),
+                                    std::string("/enrich?m%70n=X")}) {
+    HttpReply reply = http_get(port, target);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.content_type, kJson);
+    EXPECT_EQ(reply.body, "{}");
+  }
+  EXPECT_EQ(http_get(port, "/enrich?mpn=10k%2B&lcsc=C9").body,
+            "{\"pending\":true}");
+  std::string answer;
+  for (int i = 0; i < 500; ++i) {
+    answer = http_get(port, "/enrich?mpn=10k%2B&lcsc=C9").body;
+    if (answer != "{\"pending\":true}") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answer,
+            R"({"popularity":0,"stock":3,"wiki_url":"https://wiki.velk.dev/o/s"})");
+  std::string calls = slurp(log);
+  EXPECT_NE(calls.find("velk-wiki discover search --query 10k+ --limit 5 --json"),
+            std::string::npos) << calls;
+  EXPECT_NE(calls.find("velk-parts-search search 10k+ --limit 3"),
+            std::string::npos) << calls;
 }
 
 }  // namespace

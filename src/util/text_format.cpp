@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <system_error>
 
@@ -113,12 +114,18 @@ void append_xml_escaped(std::string& out, std::string_view text) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char* rep = nullptr;
-    switch (text[i]) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
       case '&': rep = "&amp;"; break;
       case '<': rep = "&lt;"; break;
       case '>': rep = "&gt;"; break;
       case '"': rep = "&quot;"; break;
-      default: continue;
+      case '\t': case '\n': case '\r': continue;
+      default:
+        // XML 1.0 forbids the other C0 controls outright; one of them would
+        // make the whole document unreadable, so it becomes U+FFFD.
+        if (c >= 0x20) continue;
+        rep = "\xEF\xBF\xBD";
     }
     out.append(text.data() + run, i - run);
     out += rep;
@@ -197,13 +204,26 @@ int utf8_sequence(std::string_view s, size_t i) {
   return need + 1;
 }
 
+// Index of the first byte at or after `i` that is not ASCII, or the size.
+size_t skip_ascii(std::string_view s, size_t i) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  while (i + 8 <= s.size()) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & kHighBits) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   size_t i = 0, run = 0;
-  while (i < bytes.size()) {
+  while ((i = skip_ascii(bytes, i)) < bytes.size()) {
     int n = utf8_sequence(bytes, i);
     if (n > 0) {
       i += static_cast<size_t>(n);
@@ -219,7 +239,7 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
+  for (size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
     int n = utf8_sequence(bytes, i);
     if (n < 0) return false;
     i += static_cast<size_t>(n);

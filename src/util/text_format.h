@@ -34,7 +34,9 @@ void append_shortest(std::string& out, double value);
 void append_json_number(std::string& out, double value);
 
 // Escapes &, <, > and " for XML text and attribute values (apostrophes are
-// kept: every attribute the program writes is double-quoted).
+// kept: every attribute the program writes is double-quoted). C0 control
+// characters other than tab, line feed and carriage return, which XML does
+// not allow at all, become U+FFFD.
 void append_xml_escaped(std::string& out, std::string_view text);
 std::string xml_escape(std::string_view text);
 

@@ -56,6 +56,8 @@ TEST(TextFormat, ShortestWithoutExponent) {
 TEST(TextFormat, XmlEscapeKeepsApostrophes) {
   EXPECT_EQ(xml_escape("Q<1> & \"x\" it's"),
             "Q&lt;1&gt; &amp; &quot;x&quot; it's");
+  EXPECT_EQ(xml_escape(std::string_view("a\x00" "b\x1f" "\tc\n\r", 8)),
+            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\tc\n\r");
 }
 
 TEST(TextFormat, JsonStringEscapes) {
@@ -75,6 +77,11 @@ TEST(TextFormat, Utf8Lossy) {
   EXPECT_EQ(utf8_lossy("\xed\xa0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));
   EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));
+  // Long ASCII runs around invalid bytes (the word-at-a-time path).
+  std::string ascii(37, 'a');
+  EXPECT_EQ(utf8_lossy(ascii + "\xff" + ascii), ascii + "\xEF\xBF\xBD" + ascii);
+  EXPECT_FALSE(is_valid_utf8(ascii + "\x80"));
+  EXPECT_TRUE(is_valid_utf8(ascii + "\xc3\xa9" + ascii));
 }
 
 TEST(NumberParse, WholeTextMustParse) {

@@ -4,40 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "kicad/http_poster.h"
+#include "pcb_render/layer_keys.h"
 #include "pcb_render/overlay.h"
 #include "util/diagnostics.h"
 #include "util/text_format.h"
 
 namespace velk {
 namespace {
-
-// The fixed layers in request order, which is also the paint order of their
-// groups; inner copper layers go right after "B.Cu".
-struct FixedLayer {
-  std::string_view layer;
-  std::string_view key;
-  char side;
-};
-constexpr FixedLayer kFixedLayers[] = {
-    {"B.Fab", "fabB", 'B'},     {"B.Mask", "maskB", 'B'},
-    {"B.Cu", "copperB", 'B'},   {"B.SilkS", "silkB", 'B'},
-    {"F.Mask", "maskF", 'F'},   {"F.Cu", "copperF", 'F'},
-    {"F.SilkS", "silkF", 'F'},  {"F.Fab", "fabF", 'F'},
-    {"B.CrtYd", "crtydB", 'B'}, {"F.CrtYd", "crtydF", 'F'},
-    {"Edge.Cuts", "edge", 'X'},
-};
-constexpr char kInnerLayerSide = 'I';
-
-// "copper" followed by the layer name without its trailing ".Cu" endings.
-std::string inner_layer_key(std::string_view layer) {
-  while (layer.ends_with(".Cu")) layer.remove_suffix(3);
-  std::string key = "copper";
-  key += layer;
-  return key;
-}
 
 constexpr std::string_view kRoute = "/kicad/pcb/export/svg?layers=";
 constexpr std::string_view kContentType = "application/octet-stream";
@@ -88,8 +63,8 @@ std::optional<std::string> service_base_address() {
 std::vector<LayerRequest> layer_request_list(
     const std::vector<std::string>& inner_names) {
   std::vector<LayerRequest> list;
-  list.reserve(std::size(kFixedLayers) + inner_names.size());
-  for (const FixedLayer& fixed : kFixedLayers) {
+  list.reserve(kFixedLayerKeys.size() + inner_names.size());
+  for (const LayerKey& fixed : kFixedLayerKeys) {
     list.push_back(LayerRequest{std::string(fixed.layer),
                                 std::string(fixed.key), fixed.side});
     if (fixed.layer == "B.Cu") {

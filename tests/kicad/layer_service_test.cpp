@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kicad/layer_service_stub.h"
@@ -334,6 +335,7 @@ TEST(LayerService, UnreachableOrInvalidAddressFailsEveryLayer) {
       "http://127.0.0.1:" + std::to_string(closed_port());
   const Case cases[] = {
       {refused, "connection failed"},
+      {"https" + refused.substr(4), "connection failed"},
       {"", "invalid address \"/kicad/pcb/export/svg?layers=B.Fab\""},
       {"127.0.0.1:8080",
        "invalid address \"127.0.0.1:8080/kicad/pcb/export/svg?layers=B.Fab\""},
@@ -397,6 +399,46 @@ TEST(LayerService, TimeLimitCoversTheWholeExchange) {
   EXPECT_EQ(stub.layers(), kTwoLayerRequests);
   EXPECT_GE(elapsed, 2 * limit);
   EXPECT_LT(elapsed, 2 * limit + milliseconds(1500));
+}
+
+// A listener whose accept queue is full drops new connection attempts, so
+// connecting never completes: the limit covers connecting too.
+TEST(LayerService, TimeLimitCoversConnecting) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
+            0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+
+  const milliseconds limit{200};
+  const std::string base =
+      "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  auto start = std::chrono::steady_clock::now();
+  CaptureStderr();
+  std::vector<ServiceLayer> layers =
+      fetch_service_layers(base, limit, "(kicad_pcb)", {});
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  std::string err = GetCapturedStderr();
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+
+  EXPECT_TRUE(layers.empty());
+  EXPECT_EQ(err.rfind("[kicad] layer B.Fab: ", 0), 0u) << err;
+  size_t lines = 0;
+  for (char ch : err) lines += ch == '\n';
+  EXPECT_EQ(lines, 11u) << err;
+  EXPECT_LT(elapsed, 11 * (limit + milliseconds(150)));
 }
 
 TEST(LayerService, LargeReplyIsRestyledWithinTheLimit) {

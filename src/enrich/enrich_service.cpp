@@ -156,9 +156,9 @@ void PartEnricher::prefetch(std::vector<PartRef> parts) {
   std::erase_if(core_->jobs,
                 [](const Core::Job& job) { return !job.from_route; });
   for (PartRef& part : parts) {
-    core_->push_job({std::move(part.first), std::move(part.second), false,
-                     generation},
-                    core_);
+    core_->push_job(
+        {std::move(part.first), std::move(part.second), false, generation},
+        core_);
   }
 }
 

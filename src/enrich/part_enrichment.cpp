@@ -76,7 +76,8 @@ std::string decode_query_value(std::string_view value) {
     char c = value[i];
     if (c == '+') {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < value.size() &&
+               hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
       bytes += static_cast<char>(hex_value(value[i + 1]) * 16 +
                                  hex_value(value[i + 2]));
       i += 2;
@@ -100,8 +101,9 @@ EnrichQuery parse_enrich_query(std::string_view query) {
     std::string_view piece = query.substr(pos, amp - pos);
     size_t eq = piece.find('=');
     std::string_view name = piece.substr(0, eq);
-    std::string_view value =
-        eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+    std::string_view value = eq == std::string_view::npos
+                                 ? std::string_view()
+                                 : piece.substr(eq + 1);
     if (name == "mpn") q.mpn = decode_query_value(value);
     if (name == "lcsc") q.lcsc = decode_query_value(value);
     pos = amp + 1;
@@ -163,9 +165,9 @@ void apply_wiki_output(std::string_view tool_output, std::string_view mpn,
     url += slug;
     result.wiki_url = std::move(url);
   }
-  result.popularity = std::max({int_member(hit, "vouch_count"),
-                                int_member(hit, "star_count"),
-                                int_member(hit, "installs_30d")});
+  result.popularity =
+      std::max({int_member(hit, "vouch_count"), int_member(hit, "star_count"),
+                int_member(hit, "installs_30d")});
 }
 
 void apply_offers_output(std::string_view tool_output, EnrichResult& result) {

@@ -24,8 +24,8 @@ namespace {
 struct ToolRun {
   std::mutex mu;
   std::condition_variable done_cv;
-  bool done = false;        // the runner has its answer
-  bool exited = false;      // the child has ended (not yet necessarily reaped)
+  bool done = false;    // the runner has its answer
+  bool exited = false;  // the child has ended (not yet necessarily reaped)
   pid_t pid = -1;
   std::optional<std::string> output;
 };

@@ -67,10 +67,10 @@ void handle(Listener& listener, const httplib::Request& req,
   RouteAnswer answer;
   {
     std::lock_guard<std::mutex> lock(listener.route_mu);
-    answer = route_request({req.method, req.target, req.body,
-                            origin ? std::optional<std::string_view>(*origin)
-                                   : std::nullopt,
-                            host});
+    answer = route_request(
+        {req.method, req.target, req.body,
+         origin ? std::optional<std::string_view>(*origin) : std::nullopt,
+         host});
   }
   send_answer(answer, res);
   if (answer.stop_after) {
@@ -186,8 +186,9 @@ Result<void> run_server(uint16_t port) {
   append_uint(line, serving_port);
   print_diagnostic(line);
 
-  std::thread([body = register_body(serving_port)] { announce_port(body); })
-      .detach();
+  std::thread([body = register_body(serving_port)] {
+    announce_port(body);
+  }).detach();
 
   Listener& l = *listener;
   std::thread stopper([&l] {

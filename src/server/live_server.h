@@ -17,7 +17,7 @@
 namespace velk {
 
 inline constexpr size_t kMaxRequestBody = size_t{256} << 20;
-inline constexpr size_t kConnectionThreads = 16;
+inline constexpr size_t kConnectionThreads = 64;
 
 // Renders `text` and makes it the server's current board, named `name`;
 // queues the enrichment of its parts.

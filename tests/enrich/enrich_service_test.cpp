@@ -36,13 +36,13 @@ struct FakeTools {
 
   FakeTools(const std::string& wiki_json, const std::string& offers_json,
             const std::string& delay = "0") {
-    settings.wiki_program = write_tool(
-        dir, "velk-wiki",
-        "echo \"wiki $*\" >> " + log + "; sleep " + delay +
-            "; echo 'velk-wiki v1'; echo '" + wiki_json + "'");
-    settings.parts_program =
-        write_tool(dir, "velk-parts-search",
-                   "echo \"parts $*\" >> " + log + "; echo '" + offers_json + "'");
+    settings.wiki_program =
+        write_tool(dir, "velk-wiki",
+                   "echo \"wiki $*\" >> " + log + "; sleep " + delay +
+                       "; echo 'velk-wiki v1'; echo '" + wiki_json + "'");
+    settings.parts_program = write_tool(
+        dir, "velk-parts-search",
+        "echo \"parts $*\" >> " + log + "; echo '" + offers_json + "'");
   }
   int calls() const {
     std::string text = slurp(log);
@@ -110,7 +110,8 @@ TEST(EnrichService, PartNumbersThatLookLikeOptionsNeverReachTheTools) {
   PartEnricher e(tools.settings);
   e.reset();
   EXPECT_EQ(e.enrich_part("--help", ""), R"({"error":"no data"})");
-  EXPECT_EQ(e.enrich_part(std::string("A\0B", 3), ""), R"({"error":"no data"})");
+  EXPECT_EQ(e.enrich_part(std::string("A\0B", 3), ""),
+            R"({"error":"no data"})");
   EXPECT_EQ(tools.calls(), 0);
 }
 

@@ -57,7 +57,8 @@ TEST(EnrichWiki, ChoosesAHitAndReadsItsCounters) {
     std::string output, mpn, answer;
   };
   const std::vector<Case> cases = {
-      {hits, "lm358", R"({"popularity":9,"wiki_url":"https://w.example/ti/lm358"})"},
+      {hits, "lm358",
+       R"({"popularity":9,"wiki_url":"https://w.example/ti/lm358"})"},
       {hits, "NE555", R"({"popularity":1,"wiki_url":"https://w.example/o/c"})"},
       // Neither title nor type: the first hit; without slug no address.
       {R"({"data":{"results":[{"title":"a","star_count":4},{"slug":"b"}]}})",

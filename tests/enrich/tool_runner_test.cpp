@@ -22,8 +22,8 @@ TEST(ToolRunner, PassesArgumentsUntouchedByAnyShell) {
   TempDir dir;
   std::string tool = write_tool(dir, "echo-args", "printf '%s\\n' \"$@\"");
   std::string marker = dir.file("touched");
-  std::vector<std::string> args = {"a b", "$(touch " + marker + ")", "*",
-                                   "--x", "'q'", "`id`;|&"};
+  std::vector<std::string> args = {
+      "a b", "$(touch " + marker + ")", "*", "--x", "'q'", "`id`;|&"};
   std::optional<std::string> out = run_tool(tool, args, milliseconds(5000));
   ASSERT_TRUE(out);
   std::string expected;
@@ -70,8 +70,9 @@ TEST(ToolRunner, AnOverrunningToolIsGivenUpAndEnded) {
   TempDir dir;
   std::string pid_file = dir.file("pid");
   // The sleep runs in a child of the script, as wrappers often do.
-  std::string tool = write_tool(
-      dir, "slow", "echo $$ > " + pid_file + "; echo early; sleep 30; echo late");
+  std::string tool =
+      write_tool(dir, "slow",
+                 "echo $$ > " + pid_file + "; echo early; sleep 30; echo late");
   auto start = Clock::now();
   EXPECT_EQ(run_tool(tool, {}, milliseconds(300)), std::nullopt);
   EXPECT_LT(Clock::now() - start, milliseconds(1500));

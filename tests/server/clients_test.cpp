@@ -67,9 +67,11 @@ TEST(UiClient, SendsOneRequestPerAction) {
   };
   const std::vector<Case> cases = {
       {{"toast"}, "/ui/toast", R"({"message":"","type":"info"})"},
-      {{"toast", "done", "--type", "warn"}, "/ui/toast",
+      {{"toast", "done", "--type", "warn"},
+       "/ui/toast",
        R"({"message":"done","type":"warn"})"},
-      {{"toast", "say \"hi\"\n"}, "/ui/toast",
+      {{"toast", "say \"hi\"\n"},
+       "/ui/toast",
        R"({"message":"say \"hi\"\n","type":"info"})"},
       {{"fit", "extra", "--type", "error"}, "/ui/cmd", R"({"action":"fit"})"},
       {{"clear"}, "/ui/cmd", R"({"action":"clear"})"},
@@ -83,8 +85,8 @@ TEST(UiClient, SendsOneRequestPerAction) {
     args.insert(args.end(), {"--port", port});
     RunResult run = run_velk(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "OK: ui " + c.args[0] + " sent to http://127.0.0.1:" +
-                           port + "\n");
+    EXPECT_EQ(run.out, "OK: ui " + c.args[0] +
+                           " sent to http://127.0.0.1:" + port + "\n");
     std::vector<RecordingServer::Seen> seen = server.take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
@@ -113,10 +115,9 @@ TEST(UiClient, ReportsAnUnreachableOrFailingServer) {
     std::string p = std::to_string(port);
     RunResult run = run_velk({"ui", "fit", "--port", p});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "ERROR: could not reach the viewer server on port " + p +
-                  "\nHint: start it with `velk-layview serve --port " + p +
-                  " &`\n");
+    EXPECT_EQ(run.out, "ERROR: could not reach the viewer server on port " + p +
+                           "\nHint: start it with `velk-layview serve --port " +
+                           p + " &`\n");
   }
 }
 
@@ -126,8 +127,9 @@ TEST(HealthClient, ReportsTheServerVersionOrItsAbsence) {
   std::string p = std::to_string(server.port());
   RunResult up = run_velk({"health", "--port", p});
   EXPECT_EQ(up.status, 0);
-  EXPECT_EQ(up.out, "OK: velk-layview healthy on port " + p +
-                        " ({\"name\":\"velk-layview\",\"version\":\"0.4.1\"})\n");
+  EXPECT_EQ(up.out,
+            "OK: velk-layview healthy on port " + p +
+                " ({\"name\":\"velk-layview\",\"version\":\"0.4.1\"})\n");
 
   // The body is shown trimmed.
   RecordingServer answering(200);

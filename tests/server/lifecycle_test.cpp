@@ -63,7 +63,7 @@ TEST(ServerLifecycle, ShutdownWithoutContentLengthIsAnsweredAtOnce) {
   auto start = Clock::now();
   std::string reply = raw_exchange(
       server.port(), "POST /shutdown HTTP/1.1\r\nHost: x\r\n\r\n", seconds(5),
-      /*half_close=*/false);
+      /*half_close=*/false, "{\"ok\":true}");
   EXPECT_LT(Clock::now() - start, seconds(2));
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
   EXPECT_TRUE(reply.ends_with("{\"ok\":true}")) << reply;
@@ -79,8 +79,8 @@ TEST(ServerLifecycle, PortInUseIsABindError) {
   ASSERT_GE(holder, 0);
   for (uint16_t port : {first.port(), taken}) {
     std::string p = std::to_string(port);
-    RunResult run = run_velk({"serve", "--port", p},
-                             {"VELK_PORT_FORWARD_HOST=127.0.0.1"});
+    RunResult run =
+        run_velk({"serve", "--port", p}, {"VELK_PORT_FORWARD_HOST=127.0.0.1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "ERROR: bind " + p +
                            ": Address already in use (os error 98)\n"
@@ -103,9 +103,9 @@ TEST(ServerLifecycle, StartupLoadIsTheFirstState) {
   EXPECT_TRUE(state.starts_with("{\"name\":\"demo.board\",\"svg\":\"<svg"))
       << state.substr(0, 100);
 
-  RunResult missing = run_velk({"serve", "--file", dir.file("none.kicad_pcb"),
-                                "--port", "0"},
-                               {"VELK_PORT_FORWARD_HOST=127.0.0.1"});
+  RunResult missing =
+      run_velk({"serve", "--file", dir.file("none.kicad_pcb"), "--port", "0"},
+               {"VELK_PORT_FORWARD_HOST=127.0.0.1"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.out.starts_with("ERROR: read " +
                                       dir.file("none.kicad_pcb") + "\n"));
@@ -259,7 +259,8 @@ TEST(ServerRobustness, MisbehavingClientsLeaveItServing) {
   const std::vector<std::string> abuses = {
       "\x16\x03\x01\x02\x00garbage\r\n\r\n",
       "GET /state HTTP/1.1\r\nHost",  // disconnects mid-headers
-      "POST /ui/toast HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"mess",
+      "POST /ui/toast HTTP/1.1\r\nHost: x\r\nContent-Length: "
+      "100\r\n\r\n{\"mess",
       "POST /load HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n",
       "BREW /pot HTTP/1.1\r\nHost: x\r\n\r\n",
       "GET " + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",

@@ -144,8 +144,8 @@ bool ServerProcess::running() {
   pid_t r = ::waitpid(pid_, &wstatus, WNOHANG);
   if (r == 0) return true;
   if (r == pid_) {
-    status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                 : 128 + WTERMSIG(wstatus);
+    status_ =
+        WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   } else {
     status_ = -1;
   }
@@ -195,13 +195,14 @@ HttpReply http_send(uint16_t port, const std::string& method,
 }
 
 std::string raw_exchange(uint16_t port, const std::string& bytes,
-                         std::chrono::milliseconds within, bool half_close) {
+                         std::chrono::milliseconds within, bool half_close,
+                         const std::string& until) {
   int fd = connect_loopback(port);
   if (fd < 0) return "";
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent,
-                       MSG_NOSIGNAL);
+    ssize_t n =
+        ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) break;
     sent += static_cast<size_t>(n);
   }
@@ -218,6 +219,7 @@ std::string raw_exchange(uint16_t port, const std::string& bytes,
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     reply.append(buf, static_cast<size_t>(n));
+    if (!until.empty() && reply.ends_with(until)) break;
   }
   ::close(fd);
   return reply;

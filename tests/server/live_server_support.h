@@ -75,9 +75,10 @@ HttpReply http_send(uint16_t port, const std::string& method,
                     const std::optional<std::string>& origin = std::nullopt);
 
 // Writes `bytes` to a fresh connection, optionally half-closes, and reads
-// until the peer closes or `within` passes.
+// until the peer closes, the reply ends with `until` (when not empty), or
+// `within` passes.
 std::string raw_exchange(uint16_t port, const std::string& bytes,
                          std::chrono::milliseconds within,
-                         bool half_close = true);
+                         bool half_close = true, const std::string& until = "");
 
 }  // namespace velk::testing

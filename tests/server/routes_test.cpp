@@ -7,9 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/assets.h"
@@ -22,7 +21,8 @@ constexpr char kJson[] = "application/json";
 constexpr char kNotFound[] = "{\"error\":\"not found\"}";
 
 // A small KiCad board: one footprint with a part number, one net.
-constexpr char kTinyBoard[] = R"((kicad_pcb (version 20221018) (generator pcbnew)
+constexpr char kTinyBoard[] =
+    R"((kicad_pcb (version 20221018) (generator pcbnew)
   (layers (0 "F.Cu" signal) (31 "B.Cu" signal) (44 "Edge.Cuts" user))
   (net 0 "") (net 1 "GND")
   (gr_rect (start 0 0) (end 20 10) (layer "Edge.Cuts") (width 0.1))
@@ -60,8 +60,9 @@ TEST(LiveServerRoutes, ServesCompiledAssetsAndVersion) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.content_type, c.content_type);
     EXPECT_EQ(reply.body, c.body);
-    bool has_policy = reply.head.find("Content-Security-Policy: script-src "
-                                      "'self'") != std::string::npos;
+    bool has_policy = reply.head.find(
+                          "Content-Security-Policy: script-src "
+                          "'self'") != std::string::npos;
     EXPECT_EQ(has_policy, c.page_policy) << reply.head;
   }
 }
@@ -73,11 +74,21 @@ TEST(LiveServerRoutes, UnmatchedMethodsAndPathsAnswerNotFound) {
     std::string method, target;
   };
   const std::vector<Case> cases = {
-      {"GET", "/shutdown"},    {"POST", "/state"},       {"POST", "/"},
-      {"GET", "/index.html/"}, {"GET", "/st%61te"},      {"GET", "/State"},
-      {"PUT", "/ui/toast"},    {"DELETE", "/version"},   {"GET", "/nothing"},
-      {"GET", "/eval"},        {"GET", "/eval/"},        {"GET", "/eval/abc"},
-      {"GET", "/eval/1/result"}, {"PATCH", "/eval/-1"},  {"OPTIONS", "/"},
+      {"GET", "/shutdown"},
+      {"POST", "/state"},
+      {"POST", "/"},
+      {"GET", "/index.html/"},
+      {"GET", "/st%61te"},
+      {"GET", "/State"},
+      {"PUT", "/ui/toast"},
+      {"DELETE", "/version"},
+      {"GET", "/nothing"},
+      {"GET", "/eval"},
+      {"GET", "/eval/"},
+      {"GET", "/eval/abc"},
+      {"GET", "/eval/1/result"},
+      {"PATCH", "/eval/-1"},
+      {"OPTIONS", "/"},
       {"GET", "/eval/18446744073709551616"},
   };
   for (const Case& c : cases) {
@@ -108,7 +119,7 @@ TEST(LiveServerRoutes, ReadySvgLoadsReplaceTheState) {
   EXPECT_EQ(empty.body, "{}");
 
   struct Case {
-    std::string body;  // posted to /load
+    std::string body;   // posted to /load
     std::string state;  // then GET /state
   };
   const std::vector<Case> cases = {
@@ -116,7 +127,8 @@ TEST(LiveServerRoutes, ReadySvgLoadsReplaceTheState) {
       {R"({"name":"n\"1","svg":"<svg a=\"1\">\n</svg>","meta":{"z":1,"a":[true,null]}})",
        R"({"name":"n\"1","svg":"<svg a=\"1\">\n</svg>","meta":{"a":[true,null],"z":1}})"},
       // Not JSON: the board stays as it was.
-      {"{not json", R"({"name":"n\"1","svg":"<svg a=\"1\">\n</svg>","meta":{"a":[true,null],"z":1}})"},
+      {"{not json",
+       R"({"name":"n\"1","svg":"<svg a=\"1\">\n</svg>","meta":{"a":[true,null],"z":1}})"},
       // A board text that is no string falls back to the ready-SVG form.
       {R"({"kicadPcb":5,"name":"x"})", R"({"name":"x","svg":"","meta":{}})"},
       {R"({"meta":null})", R"({"name":"","svg":"","meta":null})"},
@@ -196,12 +208,13 @@ namespace {
 TEST(LiveServerRoutes, EnrichAnswersAtOnceThenFromTheCache) {
   TempDir tools;
   std::string log = tools.file("calls");
-  for (const auto& [name, json] : std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [name, json] :
+       std::vector<std::pair<std::string, std::string>>{
            {"velk-wiki", R"({"data":{"results":[{"owner":"o","slug":"s"}]}})"},
            {"velk-parts-search", R"({"mouser":{"hits":[{"stock":3}]}})"}}) {
     std::string path = tools.file(name);
-    std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" >> " << log
-                        << "\necho '" << json << "'\n";
+    std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" >> " << log << "\necho '"
+                        << json << "'\n";
     ::chmod(path.c_str(), 0755);
   }
   const char* path_env = std::getenv("PATH");
@@ -209,9 +222,9 @@ TEST(LiveServerRoutes, EnrichAnswersAtOnceThenFromTheCache) {
                             (path_env ? path_env : "/usr/bin:/bin")});
   ASSERT_TRUE(server.ready()) << server.err();
   uint16_t port = server.port();
-  for (const std::string& target : {std::string("/enrich"),
-                                    std::string("/enrich?mpn="),
-                                    std::string("/enrich?m%70n=X")}) {
+  for (const std::string& target :
+       {std::string("/enrich"), std::string("/enrich?mpn="),
+        std::string("/enrich?m%70n=X")}) {
     HttpReply reply = http_get(port, target);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.content_type, kJson);
@@ -225,13 +238,17 @@ TEST(LiveServerRoutes, EnrichAnswersAtOnceThenFromTheCache) {
     if (answer != "{\"pending\":true}") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(answer,
-            R"({"popularity":0,"stock":3,"wiki_url":"https://wiki.velk.dev/o/s"})");
+  EXPECT_EQ(
+      answer,
+      R"({"popularity":0,"stock":3,"wiki_url":"https://wiki.velk.dev/o/s"})");
   std::string calls = slurp(log);
-  EXPECT_NE(calls.find("velk-wiki discover search --query 10k+ --limit 5 --json"),
-            std::string::npos) << calls;
+  EXPECT_NE(
+      calls.find("velk-wiki discover search --query 10k+ --limit 5 --json"),
+      std::string::npos)
+      << calls;
   EXPECT_NE(calls.find("velk-parts-search search 10k+ --limit 3"),
-            std::string::npos) << calls;
+            std::string::npos)
+      << calls;
 }
 
 }  // namespace

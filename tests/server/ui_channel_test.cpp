@@ -39,10 +39,11 @@ TEST(UiChannel, ToastsAndCommandsAreDeliveredOnceInOrder) {
   HttpReply pull = http_get(port, "/ui/pull");
   EXPECT_EQ(pull.status, 200);
   EXPECT_EQ(pull.content_type, "application/json");
-  EXPECT_EQ(pull.body,
-            R"({"cmds":[{"action":"net","arg":"GND","extra":1},{"action":"fit"}],)"
-            R"("toasts":[{"message":"hi","type":"info"},)"
-            R"({"message":"a\"b\u0001","type":"warn"}]})");
+  EXPECT_EQ(
+      pull.body,
+      R"({"cmds":[{"action":"net","arg":"GND","extra":1},{"action":"fit"}],)"
+      R"("toasts":[{"message":"hi","type":"info"},)"
+      R"({"message":"a\"b\u0001","type":"warn"}]})");
   EXPECT_EQ(http_get(port, "/ui/pull").body, kEmptyPull);
 }
 
@@ -62,8 +63,7 @@ TEST(UiChannel, QueuesDropTheOldestPastTheirCap) {
             std::string::npos);
   EXPECT_NE(pull.find("\"t1004\""), std::string::npos);
   // The oldest queued snippets were dropped too; ids are never reused.
-  EXPECT_EQ(http_get(port, "/eval/pending").body,
-            R"({"code":"c5","id":"6"})");
+  EXPECT_EQ(http_get(port, "/eval/pending").body, R"({"code":"c5","id":"6"})");
 }
 
 TEST(EvalBridge, IdsQueueAndResultsRoundTrip) {
@@ -74,8 +74,7 @@ TEST(EvalBridge, IdsQueueAndResultsRoundTrip) {
   EXPECT_EQ(http_post(port, "/eval", R"({"code":"1+1"})").body,
             R"({"id":"1"})");
   EXPECT_EQ(http_post(port, "/eval", "garbage").body, R"({"id":"2"})");
-  EXPECT_EQ(http_get(port, "/eval/pending").body,
-            R"({"code":"1+1","id":"1"})");
+  EXPECT_EQ(http_get(port, "/eval/pending").body, R"({"code":"1+1","id":"1"})");
   EXPECT_EQ(http_get(port, "/eval/pending").body, R"({"code":"","id":"2"})");
   EXPECT_EQ(http_get(port, "/eval/pending").body, "{}");
 
@@ -99,9 +98,9 @@ TEST(EvalBridge, IdsQueueAndResultsRoundTrip) {
   deep += std::string(200000, ']');
   EXPECT_EQ(http_post(port, "/eval/2/result", deep).body, kOk);
   EXPECT_EQ(http_get(port, "/eval/2").body, "{\"done\":false}");
-  EXPECT_EQ(http_post(port, "/ui/cmd", "{\"action\":\"x\",\"a\":" + deep + "}")
-                .body,
-            kOk);
+  EXPECT_EQ(
+      http_post(port, "/ui/cmd", "{\"action\":\"x\",\"a\":" + deep + "}").body,
+      kOk);
   EXPECT_EQ(http_get(port, "/ui/pull").body, kEmptyPull);
   // Ids keep counting.
   EXPECT_EQ(http_post(port, "/eval", "{}").body, R"({"id":"3"})");
@@ -122,7 +121,8 @@ TEST(ConsoleMirror, KeepsTheNewest500Lines) {
     http_post(port, "/console", "{\"msg\":\"m" + std::to_string(i) + "\"}");
   }
   std::string lines = http_get(port, "/console").body;
-  EXPECT_TRUE(lines.starts_with(R"({"lines":["[log] ","[warn] a\nb","[log] m3",)"))
+  EXPECT_TRUE(
+      lines.starts_with(R"({"lines":["[log] ","[warn] a\nb","[log] m3",)"))
       << lines.substr(0, 80);
   EXPECT_TRUE(lines.ends_with(R"("[log] m500"]})"));
 }

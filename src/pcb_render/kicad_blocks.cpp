@@ -22,8 +22,7 @@ bool ends_keyword(char c) {
 int paren_step(char c) { return c == '(' ? 1 : c == ')' ? -1 : 0; }
 
 // The position of the ")" that closes the "(" at `start`; npos when the text
-// ends first. While the depth is above 16 no 16-byte chunk can close the
-// block, so such chunks are counted whole.
+// ends first.
 size_t closing_paren(std::string_view text, size_t start) {
   const char* s = text.data();
   const size_t n = text.size();
@@ -31,14 +30,31 @@ size_t closing_paren(std::string_view text, size_t start) {
   size_t i = start;
   while (i < n) {
 #if defined(__SSE2__)
-    if (depth > 16 && i + 16 <= n) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      unsigned open = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('('))));
-      unsigned close = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))));
-      depth += static_cast<size_t>(__builtin_popcount(open));
-      depth -= static_cast<size_t>(__builtin_popcount(close));
+    // Sixteen bytes at a time: the running depth inside the chunk is the
+    // prefix sum of +1 per "(" and -1 per ")"; the block closes at the first
+    // byte where that sum reaches -depth. Deeper than 16 no chunk can close.
+    if (depth > 0 && i + 16 <= n) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i open = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('('));
+      const __m128i close = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'));
+      __m128i sum = _mm_sub_epi8(close, open);  // -1 per ")", +1 per "("
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+      if (depth <= 16) {
+        const __m128i limit =
+            _mm_set1_epi8(static_cast<char>(1 - static_cast<int>(depth)));
+        const unsigned closed = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmplt_epi8(sum, limit)));
+        if (closed != 0) {
+          return i + static_cast<size_t>(__builtin_ctz(closed));
+        }
+      }
+      // The last prefix sum is the chunk's net change of depth.
+      const int change = static_cast<int8_t>(_mm_extract_epi16(sum, 7) >> 8);
+      depth = static_cast<size_t>(static_cast<long>(depth) + change);
       i += 16;
       continue;
     }

@@ -7,8 +7,49 @@
 
 namespace velk {
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case of a coordinate, "-?digits[.digits]" with at most 15
+// significant digits: the digits as an integer are exact in a double and so
+// is the power of ten, and one correctly rounded division gives the
+// correctly rounded value (Clinger's fast path), the same value parse_double
+// gives. nullopt for everything else, which parse_double then decides.
+std::optional<double> parse_plain_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  // At most 15 digits and a dot: the digits then fit 53 bits exactly.
+  if (end - p > 16) return std::nullopt;
+  uint64_t mantissa = 0;
+  const char* dot = nullptr;
+  for (const char* q = p; q != end; ++q) {
+    const unsigned digit = static_cast<unsigned char>(*q) - '0';
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+    } else if (*q == '.' && dot == nullptr) {
+      dot = q;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const long digits = (end - p) - (dot != nullptr ? 1 : 0);
+  if (digits == 0 || (dot == nullptr && end - p == 16)) return std::nullopt;
+  const long decimals = dot != nullptr ? end - dot - 1 : 0;
+  const double value = static_cast<double>(mantissa) / kExactPowers[decimals];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double parse_number(const std::optional<std::string_view>& capture) {
   if (!capture) return 0;
+  if (std::optional<double> fast = parse_plain_decimal(*capture)) return *fast;
   return parse_double_or_zero(*capture);
 }
 

@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <string.h>
+
 #include <memory>
 
 #include "pcb_render/kicad_blocks.h"
@@ -58,79 +60,78 @@ bool is_word(char c) {
 
 class Tail {
  public:
-  Tail(std::string_view text, size_t i) : t_(text), i_(i) {}
-  size_t pos() const { return i_; }
-  void set_pos(size_t i) { i_ = i; }
+  Tail(const char* p, const char* end) : p_(p), end_(end) {}
+  const char* pos() const { return p_; }
+  void set_pos(const char* p) { p_ = p; }
 
   // \s+
   bool spaces() {
-    size_t s = i_;
-    while (i_ < t_.size() && is_space(t_[i_])) ++i_;
-    return i_ > s;
+    const char* s = p_;
+    while (p_ != end_ && is_space(*p_)) ++p_;
+    return p_ != s;
   }
   // \s*
   void opt_spaces() {
-    while (i_ < t_.size() && is_space(t_[i_])) ++i_;
+    while (p_ != end_ && is_space(*p_)) ++p_;
   }
   bool lit(char c) {
-    if (i_ < t_.size() && t_[i_] == c) {
-      ++i_;
+    if (p_ != end_ && *p_ == c) {
+      ++p_;
       return true;
     }
     return false;
   }
   // (-?[\d.]+)
   bool number(std::optional<std::string_view>* out) {
-    size_t s = i_;
-    if (i_ < t_.size() && t_[i_] == '-') ++i_;
-    size_t body = i_;
-    while (i_ < t_.size() && (is_digit(t_[i_]) || t_[i_] == '.')) ++i_;
-    if (i_ == body) return false;
-    *out = t_.substr(s, i_ - s);
+    const char* s = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    const char* body = p_;
+    while (p_ != end_ && (is_digit(*p_) || *p_ == '.')) ++p_;
+    if (p_ == body) return false;
+    *out = view(s);
     return true;
   }
   // (\d+)
   bool digits(std::optional<std::string_view>* out) {
-    size_t s = i_;
-    while (i_ < t_.size() && is_digit(t_[i_])) ++i_;
-    if (i_ == s) return false;
-    *out = t_.substr(s, i_ - s);
-    return true;
+    return run(out, [](char c) { return is_digit(c); });
+  }
+  // (\w+)
+  bool word(std::optional<std::string_view>* out) {
+    return run(out, [](char c) { return is_word(c); });
+  }
+  // ([^"\s)]+)
+  bool pad_name(std::optional<std::string_view>* out) {
+    return run(out,
+               [](char c) { return c != '"' && c != ')' && !is_space(c); });
   }
   // "([^"]*)" or, with `nonempty`, "([^"]+)"
   bool quoted(std::optional<std::string_view>* out, bool nonempty) {
     if (!lit('"')) return false;
-    size_t s = i_;
-    size_t q = t_.find('"', s);
-    if (q == std::string_view::npos) return false;
-    if (nonempty && q == s) return false;
-    *out = t_.substr(s, q - s);
-    i_ = q + 1;
-    return true;
-  }
-  // (\w+)
-  bool word(std::optional<std::string_view>* out) {
-    size_t s = i_;
-    while (i_ < t_.size() && is_word(t_[i_])) ++i_;
-    if (i_ == s) return false;
-    *out = t_.substr(s, i_ - s);
-    return true;
-  }
-  // ([^"\s)]+)
-  bool pad_name(std::optional<std::string_view>* out) {
-    size_t s = i_;
-    while (i_ < t_.size() && t_[i_] != '"' && t_[i_] != ')' &&
-           !is_space(t_[i_])) {
-      ++i_;
-    }
-    if (i_ == s) return false;
-    *out = t_.substr(s, i_ - s);
+    const char* s = p_;
+    const void* q = memchr(s, '"', static_cast<size_t>(end_ - s));
+    if (q == nullptr) return false;
+    const char* close = static_cast<const char*>(q);
+    if (nonempty && close == s) return false;
+    *out = std::string_view(s, static_cast<size_t>(close - s));
+    p_ = close + 1;
     return true;
   }
 
  private:
-  std::string_view t_;
-  size_t i_;
+  template <typename Pred>
+  bool run(std::optional<std::string_view>* out, Pred in_class) {
+    const char* s = p_;
+    while (p_ != end_ && in_class(*p_)) ++p_;
+    if (p_ == s) return false;
+    *out = view(s);
+    return true;
+  }
+  std::string_view view(const char* s) const {
+    return std::string_view(s, static_cast<size_t>(p_ - s));
+  }
+
+  const char* p_;
+  const char* const end_;
 };
 
 // Matches the pattern's tail at `t`; groups go into `g`.
@@ -165,7 +166,7 @@ bool match_tail(KicadPattern p, Tail& t,
       if (!(t.spaces() && t.number(&g[0]) && t.spaces() && t.number(&g[1]))) {
         return false;
       }
-      size_t after_y = t.pos();
+      const char* after_y = t.pos();
       if (t.spaces() && t.number(&g[2]) && t.lit(')')) return true;
       g[2].reset();
       t.set_pos(after_y);
@@ -225,9 +226,10 @@ bool find_pattern(KicadPattern pattern, std::string_view text,
     size_t s = find_text(text, head, from);
     if (s == std::string_view::npos) return false;
     match->group = {};
-    Tail tail(text, s + head.size());
+    Tail tail(text.data() + s + head.size(), text.data() + text.size());
     if (match_tail(pattern, tail, match->group)) {
-      match->whole = text.substr(s, tail.pos() - s);
+      match->whole =
+          text.substr(s, static_cast<size_t>(tail.pos() - (text.data() + s)));
       return true;
     }
     from = s + 1;

@@ -270,6 +270,27 @@ TEST(ServerRobustness, MisbehavingClientsLeaveItServing) {
     raw_exchange(port, bytes, milliseconds(500));
     EXPECT_EQ(http_get(port, "/version").status, 200);
   }
+  // A client that leaves in the middle of a large answer.
+  std::string svg(8 << 20, 'x');
+  ASSERT_EQ(http_post(port, "/load", "{\"svg\":\"" + svg + "\"}").status, 200);
+  for (int i = 0; i < 3; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
+              0);
+    std::string get = "GET /state HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+    char buf[1024];
+    EXPECT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+    linger hard{1, 0};  // reset, not a graceful close
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+  }
+  EXPECT_EQ(http_get(port, "/state").body.size(), svg.size() + 30);
+
   // The short body never reached the router.
   EXPECT_EQ(http_get(port, "/ui/pull").body, R"({"cmds":[],"toasts":[]})");
 

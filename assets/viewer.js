@@ -322,11 +322,23 @@
     return has(names, net) ? names[net] : null;
   }
 
+  // A net is named by its number; a text that is no net number but some
+  // net's name ("GND" from `velk-layview ui net GND`) stands for that net.
+  function resolveNet(net) {
+    var names = state.meta && state.meta.net_names;
+    if (byNet.has(net) || has(names, net) || !names || typeof names !== 'object') return net;
+    for (var id in names) {
+      if (has(names, id) && names[id] === net) return id;
+    }
+    return net;
+  }
+
   function highlightNet(net) {
     if (net == null || net === '' || String(net) === '0') { clearNet(); return; }
     var svg = state.svg;
     if (!svg) return;
-    net = String(net);
+    net = resolveNet(String(net));
+    if (net === '0') { clearNet(); return; }
     state.active = net;
     svg.classList.add('dim');
     for (var i = 0; i < lit.length; i++) lit[i].classList.remove('hl');

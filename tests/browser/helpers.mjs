@@ -142,3 +142,61 @@ export async function viewBox(page) {
 export function near(actual, expected, eps = 1e-6) {
   return Math.abs(actual - expected) <= eps * Math.max(1, Math.abs(expected));
 }
+
+// A live server of the binary under test on a free loopback port. `stop()`
+// asks it to shut down and kills it (by its pid) if it does not.
+export async function startServer({ file = null, env = {} } = {}) {
+  const { spawn } = await import('node:child_process');
+  const net = await import('node:net');
+  const port = await new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const p = srv.address().port;
+      srv.close(() => resolve(p));
+    });
+  });
+  const args = ['serve', '--port', String(port)];
+  if (file) args.push('--file', file);
+  const child = spawn(binary(), args, { env: { ...process.env, ...QUIET_ENV, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stdout.on('data', (d) => (log += d));
+  child.stderr.on('data', (d) => (log += d));
+  const base = `http://127.0.0.1:${port}/`;
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    if (child.exitCode != null) fail(`server exited early: ${log}`);
+    try {
+      const r = await fetch(base + 'version');
+      if (r.ok) break;
+    } catch {
+      /* not yet listening */
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      fail(`server did not answer within 60 s: ${log}`);
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    port,
+    base,
+    log: () => log,
+    async stop() {
+      try {
+        await fetch(base + 'shutdown', { method: 'POST', signal: AbortSignal.timeout(3000) });
+      } catch {
+        /* already gone */
+      }
+      const gone = await new Promise((resolve) => {
+        if (child.exitCode != null) return resolve(true);
+        const t = setTimeout(() => resolve(false), 5000);
+        child.once('exit', () => {
+          clearTimeout(t);
+          resolve(true);
+        });
+      });
+      if (!gone) child.kill('SIGKILL');
+    },
+  };
+}

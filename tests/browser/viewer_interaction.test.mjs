@@ -286,6 +286,9 @@ describe('nets', () => {
     await page.evaluate(() => window.VelkPcb.runCmd({ action: 'bogus', arg: 'x' }));
     await page.evaluate(() => window.VelkPcb.runCmd(null));
     assert.deepEqual(await toasts(), []);
+    await page.evaluate(() => window.VelkPcb.runCmd({ action: 'net', arg: 'VCC' }));
+    let s = await litState(page, '3');
+    assert.deepEqual(s.lit, s.net, 'a net name stands for its number');
     await page.evaluate(() => window.VelkPcb.runCmd({ action: 'net', arg: '1' }));
     assert.equal((await litState(page)).lit.length, 4);
     await page.evaluate(() => window.VelkPcb.runCmd({ action: 'clear' }));
@@ -300,7 +303,7 @@ describe('nets', () => {
     await page.evaluate(() => window.VelkPcb.runCmd({ action: 'fit' }));
     assert.deepEqual(await viewBox(page), [-1, -1, 42, 32]);
     await page.evaluate(() => window.VelkPcb.runCmd({ action: 'toast', arg: 'hello', type: 'success' }));
-    assert.deepEqual(await toasts(), ['Net 1', 'Cleared', 'Cleared', 'Fit to view', 'hello'].slice(-4));
+    assert.deepEqual(await toasts(), ['Cleared', 'Cleared', 'Fit to view', 'hello']);
     await page.close();
   });
 });

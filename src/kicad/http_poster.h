@@ -2,9 +2,11 @@
 // limit over each whole exchange (connecting, sending and reading together).
 //
 // The layer-export service is asked once per board layer with the same board
-// text, so the poster keeps one client (and its connection, when the server
-// allows keep-alive) across requests and streams the caller's buffer as the
-// request body instead of copying it into every request.
+// text, so the poster keeps one client (with its TLS context for https)
+// across requests and streams the caller's buffer as the request body
+// instead of copying it into every request. Every request uses a connection
+// of its own: a kept-alive connection the server has meanwhile dropped would
+// cost a layer.
 //
 // The per-operation time-outs of the HTTP library restart on every byte that
 // moves, so a server that trickles its reply could hold a request forever; a

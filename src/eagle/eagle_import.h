@@ -10,7 +10,12 @@
 
 namespace velk {
 
-// Imports `text`. On failure the error message starts with "eagle .brd: ".
+// Imports `text`, parsed once into an XML tree and walked without recursion.
+// Fails only when the XML reader rejects the text (the message is
+// "eagle .brd: " and the reader's description with the byte offset) or when
+// the document holds no "board" element ("eagle: no <board>"); missing or
+// malformed attributes read as 0 or empty, unknown layers and tags are
+// skipped.
 Result<Board> import_eagle_board(std::string_view text);
 
 }  // namespace velk

@@ -1,7 +1,6 @@
 #include "eagle/eagle_text.h"
 
 #include <cmath>
-#include <utility>
 
 #include "util/text_format.h"
 

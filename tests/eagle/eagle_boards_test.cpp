@@ -153,6 +153,12 @@ TEST(EagleBoards, CountsAgreeWithKicadsEagleImporter) {
     EXPECT_EQ(board.pads.size() + holes.board_level + package_holes,
               oracle["pad_count"].get<size_t>());
     EXPECT_EQ(board.vias.size(), oracle["via_count"].get<size_t>());
+    EXPECT_EQ(board.edge.size(), oracle["edge_cuts_shape_count"].get<size_t>());
+    // KiCad cuts every curved copper wire into several straight segments;
+    // the importer keeps one arc per curved wire.
+    EXPECT_GE(oracle["segment_count"].get<size_t>(),
+              board.tracks.size() + board.arcs.size());
+    EXPECT_EQ(oracle["arc_count"].get<size_t>(), 0u);
 
     std::set<std::string> names;
     for (const auto& [net, name] : board.nets)

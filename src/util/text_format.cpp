@@ -65,7 +65,7 @@ bool append_fixed_fast(std::string& out, double value, int decimals) {
     units /= 10;
   } while (units != 0);
   if (std::signbit(value)) *--p = '-';
-  out.append(p, end);
+  out.append(p, static_cast<size_t>(end - p));
   return true;
 }
 

@@ -146,6 +146,23 @@ size_t find_text(std::string_view text, std::string_view needle, size_t from) {
       mask &= mask - 1;
     }
   }
+  // The rest, shorter than a chunk: one more chunk ending at the end of the
+  // text, with the positions already tested masked off.
+  if (i + m <= len && len >= m - 1 + 16) {
+    const size_t back = len - (m - 1) - 16;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + back));
+    __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + back + m - 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(a, vfirst), _mm_cmpeq_epi8(b, vlast))));
+    mask &= ~((1u << (i - back)) - 1);
+    while (mask != 0) {
+      size_t at = back + static_cast<size_t>(__builtin_ctz(mask));
+      if (memcmp(s + at + 1, needle.data() + 1, m - 2) == 0) return from + at;
+      mask &= mask - 1;
+    }
+    return npos;
+  }
 #endif
   for (; i + m <= len; ++i) {
     if (s[i] == first && s[i + m - 1] == last &&
@@ -184,6 +201,50 @@ std::vector<std::string_view> find_blocks(std::string_view text,
     }
     blocks.push_back(text.substr(s, end - s + 1));
     from = end + 1;
+  }
+  return blocks;
+}
+
+std::vector<std::vector<std::string_view>> find_blocks_multi(
+    std::string_view text, const std::vector<std::string_view>& keywords) {
+  const size_t k = keywords.size();
+  std::vector<std::vector<std::string_view>> blocks(k);
+  // Per keyword, where its search resumes (after its last block).
+  std::vector<size_t> resume(k, 0);
+  bool first_letter[256] = {};
+  for (std::string_view kw : keywords) {
+    if (!kw.empty()) first_letter[static_cast<unsigned char>(kw[0])] = true;
+  }
+  std::unique_ptr<UnclosedTail> tail;
+  const char* const base = text.data();
+  const size_t n = text.size();
+  size_t from = 0;
+  while (from < n) {
+    const void* hit = memchr(base + from, '(', n - from);
+    if (hit == nullptr) break;
+    const size_t s = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    from = s + 1;
+    if (s + 1 >= n || !first_letter[static_cast<unsigned char>(base[s + 1])]) {
+      continue;
+    }
+    for (size_t i = 0; i < k; ++i) {
+      std::string_view kw = keywords[i];
+      const size_t q = s + 1 + kw.size();
+      if (s < resume[i] || q >= n || !ends_keyword(base[q]) ||
+          text.compare(s + 1, kw.size(), kw) != 0) {
+        continue;
+      }
+      size_t end = npos;
+      if (tail == nullptr || tail->closes(s)) end = closing_paren(text, s);
+      if (end == npos) {
+        blocks[i].push_back(text.substr(s, 1));
+        if (tail == nullptr) tail = std::make_unique<UnclosedTail>(text, s);
+        resume[i] = s + 1;
+      } else {
+        blocks[i].push_back(text.substr(s, end - s + 1));
+        resume[i] = end + 1;
+      }
+    }
   }
   return blocks;
 }

@@ -23,6 +23,12 @@ namespace velk {
 std::vector<std::string_view> find_blocks(std::string_view text,
                                           std::string_view keyword);
 
+// find_blocks for several keywords in one pass over the text: element i of
+// the result is exactly find_blocks(text, keywords[i]). Cheaper than one
+// search per keyword when a large text is searched for many keywords.
+std::vector<std::vector<std::string_view>> find_blocks_multi(
+    std::string_view text, const std::vector<std::string_view>& keywords);
+
 // `text` with every one of `blocks` (non-overlapping slices of `text`, in text
 // order, as find_blocks returns them) cut out; the gaps are copied once.
 std::string remove_blocks(std::string_view text,

@@ -1,5 +1,7 @@
 #include "pcb_render/kicad_geometry.h"
 
+#include <string.h>
+
 #include <cmath>
 
 #include "util/number_parse.h"
@@ -66,11 +68,81 @@ std::optional<double> find_number(KicadPattern pattern,
   return parse_number(m.group[0]);
 }
 
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// -?[\d.]+ at `p`: returns the end of the number, or null when there is
+// none, and stores parse_number of the matched text in `value`. Scanning and
+// the plain-decimal conversion share one loop.
+const char* scan_number(const char* p, const char* end, double* value) {
+  const char* const start = p;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const body = p;
+  uint64_t mantissa = 0;  // meaningful while at most 15 digits
+  const char* dot = nullptr;
+  int dots = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+    } else if (*p == '.') {
+      ++dots;
+      dot = p;
+    } else {
+      break;
+    }
+  }
+  if (p == body) return nullptr;
+  const long digits = (p - body) - dots;
+  if (dots <= 1 && digits > 0 && digits <= 15) {
+    const long decimals = dot != nullptr ? p - dot - 1 : 0;
+    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    *value = negative ? -v : v;
+  } else {
+    *value =
+        parse_number(std::string_view(start, static_cast<size_t>(p - start)));
+  }
+  return p;
+}
+
+const char* skip_spaces(const char* p, const char* end) {
+  while (p != end && is_space(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+// The xy pattern, "\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\)", iterated by hand: zone
+// fills are hundreds of thousands of points, and this loop is where a large
+// board's scan spends its time. It matches exactly what the pattern matches
+// (the tests hold it against RE2 on real boards).
 std::vector<Point> all_xy_points(std::string_view text) {
   std::vector<Point> points;
-  for_each_match(KicadPattern::kXy, text, [&](const PatternMatch& m) {
-    points.push_back(Point{parse_number(m.group[0]), parse_number(m.group[1])});
-  });
+  points.reserve(text.size() / 24);  // a written point takes 20-30 bytes
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const void* hit = memchr(p, '(', static_cast<size_t>(end - p));
+    if (hit == nullptr) break;
+    const char* s = static_cast<const char*>(hit);
+    p = s + 1;
+    if (end - s < 3 || s[1] != 'x' || s[2] != 'y') continue;
+    const char* x = skip_spaces(s + 3, end);
+    if (x == s + 3) continue;
+    Point point;
+    const char* x_end = scan_number(x, end, &point.x);
+    if (x_end == nullptr) continue;
+    const char* y = skip_spaces(x_end, end);
+    if (y == x_end) continue;
+    const char* y_end = scan_number(y, end, &point.y);
+    if (y_end == nullptr || y_end == end || *y_end != ')') continue;
+    points.push_back(point);
+    p = y_end + 1;
+  }
   return points;
 }
 

@@ -44,18 +44,23 @@ class BoardItemScan {
       : text_(text), nets_(nets), board_(board) {}
 
   void run() {
-    scan_segments();
-    scan_arcs();
-    scan_vias();
-    scan_zones();
-    scan_lines();
-    scan_graphic_arcs();
-    scan_texts();
+    // One pass over the (large) board text finds the blocks of every kind.
+    std::vector<std::vector<std::string_view>> found = find_blocks_multi(
+        text_,
+        {"segment", "arc", "via", "zone", "gr_line", "gr_arc", "gr_text"});
+    scan_segments(found[0]);
+    scan_arcs(found[1]);
+    scan_vias(found[2]);
+    scan_zones(found[3]);
+    scan_lines(found[4]);
+    scan_graphic_arcs(found[5]);
+    scan_texts(found[6]);
   }
 
+  using Blocks = std::vector<std::string_view>;
+
  private:
-  void scan_segments() {
-    std::vector<std::string_view> blocks = find_blocks(text_, "segment");
+  void scan_segments(const Blocks& blocks) {
     board_->tracks.reserve(blocks.size());
     for (std::string_view b : blocks) {
       auto s = find_point(KicadPattern::kStart, b);
@@ -73,8 +78,8 @@ class BoardItemScan {
     }
   }
 
-  void scan_arcs() {
-    for (std::string_view b : find_blocks(text_, "arc")) {
+  void scan_arcs(const Blocks& blocks) {
+    for (std::string_view b : blocks) {
       auto s = find_point(KicadPattern::kStart, b);
       auto m = find_point(KicadPattern::kMid, b);
       auto e = find_point(KicadPattern::kEnd, b);
@@ -88,8 +93,7 @@ class BoardItemScan {
     }
   }
 
-  void scan_vias() {
-    std::vector<std::string_view> blocks = find_blocks(text_, "via");
+  void scan_vias(const Blocks& blocks) {
     board_->vias.reserve(blocks.size());
     for (std::string_view b : blocks) {
       PatternMatch at;
@@ -106,8 +110,8 @@ class BoardItemScan {
 
   // Filled zones give their computed fill polygons; zones never filled give
   // their outline, marked as such.
-  void scan_zones() {
-    for (std::string_view zone : find_blocks(text_, "zone")) {
+  void scan_zones(const Blocks& blocks) {
+    for (std::string_view zone : blocks) {
       NetId net = nets_.resolve_net(zone);
       std::vector<std::string_view> fills = find_blocks(zone, "filled_polygon");
       if (!fills.empty()) {
@@ -133,8 +137,8 @@ class BoardItemScan {
     }
   }
 
-  void scan_lines() {
-    for (std::string_view b : find_blocks(text_, "gr_line")) {
+  void scan_lines(const Blocks& blocks) {
+    for (std::string_view b : blocks) {
       auto s = find_point(KicadPattern::kStart, b);
       auto e = find_point(KicadPattern::kEnd, b);
       if (!s || !e) continue;
@@ -142,8 +146,8 @@ class BoardItemScan {
     }
   }
 
-  void scan_graphic_arcs() {
-    for (std::string_view b : find_blocks(text_, "gr_arc")) {
+  void scan_graphic_arcs(const Blocks& blocks) {
+    for (std::string_view b : blocks) {
       auto s = find_point(KicadPattern::kStart, b);
       auto m = find_point(KicadPattern::kMid, b);
       auto e = find_point(KicadPattern::kEnd, b);
@@ -163,8 +167,8 @@ class BoardItemScan {
     }
   }
 
-  void scan_texts() {
-    for (std::string_view b : find_blocks(text_, "gr_text")) {
+  void scan_texts(const Blocks& blocks) {
+    for (std::string_view b : blocks) {
       if (contains_text(b, "(hide yes)")) continue;
       PatternMatch m;
       std::string_view layer;

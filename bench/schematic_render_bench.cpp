@@ -23,7 +23,8 @@ namespace {
 double seconds(clockid_t clock) {
   timespec ts;
   clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  return static_cast<double>(ts.tv_sec) +
+         static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> v) {
@@ -54,9 +55,10 @@ int main(int argc, char** argv) {
       wall.push_back((seconds(CLOCK_MONOTONIC) - w0) * 1e3);
       svg_bytes = r.svg.size();
     }
-    std::printf("%s (%zu bytes in, %zu bytes svg): median %.2f ms wall, "
-                "%.2f ms cpu\n",
-                argv[f], text.size(), svg_bytes, median(wall), median(cpu));
+    std::printf(
+        "%s (%zu bytes in, %zu bytes svg): median %.2f ms wall, "
+        "%.2f ms cpu\n",
+        argv[f], text.size(), svg_bytes, median(wall), median(cpu));
   }
   return 0;
 }

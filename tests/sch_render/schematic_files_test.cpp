@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -167,14 +168,14 @@ TEST(RenderSchCommand, WritesSvgMetaAndPageForEveryRealSchematic) {
   }
 }
 
+void write(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
 TEST(RenderSchCommand, OutputNamesAndFailures) {
   TempDir dir;
   std::string sch = dir.file("s.kicad_sch");
-  {
-    testing::RunResult made = testing::run_program(
-        "/bin/sh", {"-c", "printf '(kicad_sch)' > '" + sch + "'"});
-    ASSERT_EQ(made.status, 0);
-  }
+  write(sch, "(kicad_sch)");
 
   // Without --meta: the SVG and the page only.
   testing::RunResult plain =
@@ -211,6 +212,31 @@ TEST(RenderSchCommand, OutputNamesAndFailures) {
   EXPECT_EQ(unwritten.out,
             "ERROR: No such file or directory (os error 2)\n" + hint);
   EXPECT_EQ(unwritten.err, "");
+
+  // The schematic is read as UTF-8 text.
+  std::string latin1 = dir.file("latin1.kicad_sch");
+  write(latin1, "(kicad_sch (label \"\xb5\" (at 0 0 0)))");
+  testing::RunResult not_text =
+      run_velk({"render-sch", "--file", latin1, "--out", dir.file("l.svg")});
+  EXPECT_EQ(not_text.status, 1);
+  EXPECT_EQ(not_text.out, "ERROR: read " + latin1 + "\n" + hint);
+}
+
+// Hostile text still gives the three files and status 0.
+TEST(RenderSchCommand, HostileTextRenders) {
+  TempDir dir;
+  std::string text = "(kicad_sch (lib_symbols (symbol \"a:B\" (pin (at 0 0 ";
+  for (int i = 0; i < 1'000'000; ++i) text += "(symbol ";
+  text += "(wire (pts (xy " + std::string(400, '9') + " 1) (xy -1 1)))";
+  std::string sch = dir.file("hostile.kicad_sch");
+  write(sch, text);
+  testing::RunResult run = run_velk(
+      {"render-sch", "--file", sch, "--out", dir.file("h.svg"), "--meta"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(dir.file("h.svg").c_str()));
+  EXPECT_TRUE(nlohmann::json::accept(slurp(dir.file("h.meta.json"))));
+  EXPECT_TRUE(fs::exists(dir.file("h.embed.html")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sexpr/sexpr.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velk::sexpr {
@@ -12,33 +13,47 @@ bool is_space_separator(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-// The closing parenthesis of every "(" from some offset on, as the depth
-// scan from that "(" finds it (kNone when the text ends first).
+// The closing parenthesis of every keyword candidate (the pattern followed by
+// a separator) from some offset on, as the depth scan from its "(" finds it
+// (kNone when the text ends first).
 //
 // Scanning forward from each candidate is linear as long as blocks close:
 // the search resumes behind every closed block. A block that never closes
 // makes the search resume right after its "(", and a text of many unclosed
 // blocks would then be rescanned to its end once per block. The first
-// unclosed block therefore switches to this table, built in one pass with a
-// stack. The stack pairs a ")" with the nearest open "(", which is exactly
-// where the depth counted from that "(" first returns to zero; a ")" with
-// nothing open cannot end any block that starts later and is ignored.
+// unclosed block therefore switches to this table, built in one pass. A
+// candidate opened at depth d closes at the first ")" that brings the depth
+// back to d; open candidates sit on a stack with strictly increasing depths,
+// so each ")" closes at most the top one. Only candidates are stored, so the
+// table is no larger than the block list it serves.
 class ClosingTable {
  public:
-  ClosingTable(std::string_view text, size_t from) {
-    std::vector<size_t> open;
+  template <typename IsCandidate>
+  ClosingTable(std::string_view text, size_t from, IsCandidate is_candidate) {
+    struct Open {
+      size_t entry;
+      int64_t depth;
+    };
+    std::vector<Open> open;
+    int64_t depth = 0;
     for (size_t i = from; i < text.size(); ++i) {
       if (text[i] == '(') {
-        open.push_back(entries_.size());
-        entries_.push_back({i, kNone});
-      } else if (text[i] == ')' && !open.empty()) {
-        entries_[open.back()].close = i;
-        open.pop_back();
+        if (is_candidate(i)) {
+          open.push_back({entries_.size(), depth});
+          entries_.push_back({i, kNone});
+        }
+        ++depth;
+      } else if (text[i] == ')') {
+        --depth;
+        if (!open.empty() && open.back().depth == depth) {
+          entries_[open.back().entry].close = i;
+          open.pop_back();
+        }
       }
     }
   }
 
-  // Queries must come with ascending offsets of a "(" covered by the table.
+  // Queries come with ascending offsets of candidates covered by the table.
   size_t closing_of(size_t open_offset) {
     while (cursor_ < entries_.size() && entries_[cursor_].open < open_offset) {
       ++cursor_;
@@ -83,21 +98,26 @@ std::vector<std::string_view> find_blocks(std::string_view text,
   pattern += '(';
   pattern += keyword;
 
+  auto is_candidate = [&](size_t start) {
+    size_t after = start + pattern.size();
+    return after < text.size() &&
+           text.compare(start, pattern.size(), pattern) == 0 &&
+           is_separator(text[after]);
+  };
   std::optional<ClosingTable> table;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t start = text.find(pattern, pos);
     if (start == kNone) break;
-    size_t after = start + pattern.size();
-    if (after >= text.size() || !is_separator(text[after])) {
-      pos = after;
+    if (!is_candidate(start)) {
+      pos = start + pattern.size();
       continue;
     }
     size_t close =
         table ? table->closing_of(start) : scan_to_closing(text, start);
     if (close == kNone) {
       blocks.push_back(text.substr(start, 1));
-      if (!table) table.emplace(text, start + 1);
+      if (!table) table.emplace(text, start + 1, is_candidate);
       pos = start + 1;
       continue;
     }

@@ -128,9 +128,9 @@ TEST(KeywordBlocks, AgreesWithTheDefinitionOnRandomTexts) {
   std::mt19937 rng(12345);
   const std::string pieces[] = {"(",        ")",        "(w ", "(w(", "(w",
                                 "(symbol ", "(symbol(", "x",   " ",   "\""};
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 20000; ++round) {
     std::string text;
-    int n = static_cast<int>(rng() % 40);
+    int n = static_cast<int>(rng() % 60);
     for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
     ASSERT_EQ(strings(keyword_blocks(text, "w")),
               reference_blocks(text, "w", true))

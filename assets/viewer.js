@@ -147,10 +147,10 @@
 
     var box = $('svgbox');
     if (!box) return;
-    box.replaceChildren(cleanFragment(String(svgText == null ? '' : svgText)));
-    var svg = box.querySelector('svg');
+    var frag = cleanFragment(String(svgText == null ? '' : svgText));
+    var svg = frag.querySelector('svg');
     state.svg = svg || undefined;
-    if (!svg) return;
+    if (!svg) { box.replaceChildren(frag); return; }
     svg.removeAttribute('width');
     svg.removeAttribute('height');
     svg.style.width = '100%';
@@ -164,10 +164,13 @@
     state.vb0 = vb.slice();
     applyViewBox();
 
+    // Stack and hide the layers while the drawing is still detached: moving
+    // large groups inside the live document costs a style pass each.
     indexNets(svg);
+    buildLayers();
+    box.replaceChildren(frag);
     fitBaseOverlay(svg);
     wireSvg(svg);
-    buildLayers();
     buildNetList();
     writeStats();
     updateChrome();
@@ -365,6 +368,7 @@
     if (!chip) return;
     chip.innerHTML = html;
     chip.style.display = html ? '' : 'none';
+    document.body.classList.toggle('netchip-on', !!html);
   }
 
   function markNetRows(net) {

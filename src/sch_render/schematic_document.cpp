@@ -204,7 +204,7 @@ SchematicRender render_schematic_document(std::string_view text) {
   SchematicRender r;
   r.svg = std::move(drawn.svg);
   r.meta_indented = write_schematic_meta_indented(meta);
-  r.meta_compact = write_schematic_meta_compact(meta, /*escape_lt=*/true);
+  r.meta_compact = write_schematic_meta_compact(meta);
   r.component_count = sch.symbols.size();
   r.wire_count = sch.wires.size();
   r.net_count = sch.net_names.size();

@@ -98,7 +98,7 @@ std::string write_schematic_meta_indented(const SchematicMeta& meta);
 struct SchematicRender {
   std::string svg;
   std::string meta_indented;  // the metadata in the indented JSON layout
-  std::string meta_compact;   // compact, '<' escaped, for the embed page
+  std::string meta_compact;   // the same, compact (for the embed page)
   uint64_t component_count = 0;
   uint64_t wire_count = 0;
   uint64_t net_count = 0;  // named nets

@@ -164,7 +164,13 @@ TEST(RenderSchCommand, WritesSvgMetaAndPageForEveryRealSchematic) {
     EXPECT_EQ(slurp(dir.file("sheet.meta.json")), r.meta_indented);
     std::string page = slurp(dir.file("sheet.embed.html"));
     EXPECT_EQ(count(page, "window.__PCB__="), 1u);
-    EXPECT_NE(page.find(r.meta_compact), std::string::npos);
+    // The page carries the compact metadata, '<' escaped for the script.
+    std::string meta = r.meta_compact;
+    for (size_t at = meta.find('<'); at != std::string::npos;
+         at = meta.find('<', at)) {
+      meta.replace(at, 1, "\\u003c");
+    }
+    EXPECT_NE(page.find("meta:" + meta + "};"), std::string::npos);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "pcb_render/kicad_footprint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -59,7 +60,13 @@ class FootprintScan {
     back_ = starts_with_back(layer);
 
     Component c;
+    texts_ = find_blocks(block_, "fp_text");
     read_properties(&c);
+    // KiCad 6 and 7 keep reference and value in fp_text blocks, not in
+    // properties; without this every pad of such a board would lose its
+    // component reference.
+    if (c.reference.empty()) c.reference = text_of_kind("reference");
+    if (c.value.empty()) c.value = text_of_kind("value");
     if (c.footprint.empty()) {
       if (auto id = first_quoted(block_)) c.footprint = std::string(*id);
     }
@@ -210,8 +217,27 @@ class FootprintScan {
     }
   }
 
+  // The text of the first fp_text block of `kind` ("reference", "value"):
+  // "(fp_text {kind} \"{text}\" ..."; empty when there is none.
+  std::string text_of_kind(std::string_view kind) const {
+    for (std::string_view b : texts_) {
+      std::string_view rest = b.substr(std::min<size_t>(b.size(), 8));
+      size_t word = rest.find_first_not_of(" \t\n\r\f");
+      if (word == std::string_view::npos) continue;
+      rest.remove_prefix(word);
+      if (rest.substr(0, kind.size()) != kind) continue;
+      rest.remove_prefix(kind.size());
+      if (rest.empty() || (rest[0] != ' ' && rest[0] != '\t' &&
+                           rest[0] != '\n' && rest[0] != '\r')) {
+        continue;
+      }
+      if (auto text = first_quoted(b)) return std::string(*text);
+    }
+    return {};
+  }
+
   void scan_texts() {
-    for (std::string_view b : find_blocks(block_, "fp_text")) {
+    for (std::string_view b : texts_) {
       if (contains_text(b, "(hide yes)")) continue;
       PatternMatch m;
       if (!find_pattern(KicadPattern::kTextLayer, b, &m)) continue;
@@ -285,6 +311,7 @@ class FootprintScan {
   Placement place_;
   bool back_ = false;
   std::string reference_;
+  std::vector<std::string_view> texts_;  // the fp_text blocks
 };
 
 }  // namespace

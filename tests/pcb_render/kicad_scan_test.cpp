@@ -337,6 +337,25 @@ TEST(KicadScan, Footprint) {
             std::string::npos);
 }
 
+// KiCad 6 and 7 keep reference and value as fp_text, not as properties; a
+// property, where present, still wins.
+TEST(KicadScan, ReferenceAndValueFromFootprintTexts) {
+  Board b = scan_kicad_board(
+      "(footprint \"Lib:C\" (layer \"F.Cu\") (at 1 2)"
+      " (fp_text user \"note\" (at 0 0) (layer \"F.Fab\"))"
+      " (fp_text value \"100n\" (at 0 1) (layer \"F.Fab\"))"
+      " (fp_text reference \"C7\" (at 0 -1) (layer \"F.SilkS\"))"
+      " (pad \"1\" smd rect (at 0 0) (size 1 1)))"
+      "(footprint \"Lib:R\" (at 1 2) (property \"Reference\" \"R2\")"
+      " (fp_text reference \"R9\" (at 0 -1) (layer \"F.SilkS\")))");
+  ASSERT_EQ(b.components.size(), 2u);
+  EXPECT_EQ(b.components[0].reference, "C7");
+  EXPECT_EQ(b.components[0].value, "100n");
+  EXPECT_EQ(b.pads.at(0).reference, "C7");
+  EXPECT_EQ(b.components[1].reference, "R2");
+  EXPECT_EQ(b.components[1].value, "");
+}
+
 TEST(KicadScan, BackFootprintPutsEverythingOnTheBack) {
   Board b = scan_kicad_board(
       "(footprint \"X\" (layer \"B.Cu\") (at 1 2)"

@@ -16,26 +16,6 @@ namespace {
 
 using eagle::is_element;
 
-// The first "board" element: `root` itself or its first such descendant in
-// document order. Iterative, like every walk over the document.
-pugi::xml_node find_board(pugi::xml_node root) {
-  if (is_element(root, "board")) return root;
-  pugi::xml_node node = root.first_child();
-  while (node && node != root) {
-    if (is_element(node, "board")) return node;
-    if (pugi::xml_node child = node.first_child()) {
-      node = child;
-      continue;
-    }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      if (!node || node == root) return {};
-    }
-    node = node.next_sibling();
-  }
-  return {};
-}
-
 // Board-level drawings ("plain") are placed as they stand.
 void import_plain(pugi::xml_node board_node, Board& board) {
   for (pugi::xml_node plain : board_node.children()) {
@@ -63,7 +43,8 @@ Result<Board> import_eagle_board(std::string_view text) {
     append_uint(message, static_cast<uint64_t>(parsed.offset));
     return Error(std::move(message));
   }
-  pugi::xml_node board_node = find_board(doc.document_element());
+  pugi::xml_node board_node =
+      eagle::find_first_element(doc.document_element(), "board");
   if (!board_node) return Error("eagle: no <board>");
 
   eagle::BoardIndex index = eagle::build_index(board_node);

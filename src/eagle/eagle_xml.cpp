@@ -39,6 +39,24 @@ std::string_view first_child_text(pugi::xml_node node) {
   return child.value();
 }
 
+pugi::xml_node find_first_element(pugi::xml_node root, std::string_view name) {
+  if (is_element(root, name)) return root;
+  pugi::xml_node node = root.first_child();
+  while (node && node != root) {
+    if (is_element(node, name)) return node;
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (!node || node == root) return {};
+    }
+    node = node.next_sibling();
+  }
+  return {};
+}
+
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

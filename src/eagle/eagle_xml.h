@@ -36,6 +36,10 @@ std::string_view first_child_text(pugi::xml_node node);
 // True when `a` equals `b` ignoring ASCII case.
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
+// The first element named `name` in document order among `root` and its
+// descendants; a null node when there is none. Iterative.
+pugi::xml_node find_first_element(pugi::xml_node root, std::string_view name);
+
 // Calls `enter(element)` for every element below `root` in document order
 // (`root` itself excluded) and `leave(element)` once its subtree is done.
 // Iterative: the depth of the document does not touch the call stack.

@@ -100,10 +100,15 @@ TEST(KicadBlocks, AgreesWithTheDefinitionOnRandomTexts) {
     std::string text;
     size_t n = rng() % 120;
     for (size_t i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
-    for (const char* kw : {"xy", "pts"}) {
-      ASSERT_EQ(spans(text, find_blocks(text, kw)),
-                spans(text, reference_blocks(text, kw)))
+    std::vector<std::vector<std::string_view>> multi =
+        find_blocks_multi(text, {"xy", "pts", "xyz"});
+    int k = 0;
+    for (const char* kw : {"xy", "pts", "xyz"}) {
+      std::vector<std::string_view> want = reference_blocks(text, kw);
+      ASSERT_EQ(spans(text, find_blocks(text, kw)), spans(text, want))
           << "keyword " << kw << " in: " << text;
+      ASSERT_EQ(spans(text, multi[k++]), spans(text, want))
+          << "keyword " << kw << " (several at once) in: " << text;
     }
   }
 }

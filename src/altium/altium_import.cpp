@@ -21,6 +21,7 @@ Result<Board> import_streams(const PcbDocStreams& streams) {
   run(streams.fills, decode_fills);
   run(streams.pads, decode_pads);
   run(streams.components, decode_components);
+  run(streams.board, decode_board);
   place_mechanical_drawings(state);
   const Board& board = state.board;
   if (board.pads.empty() && board.tracks.empty() && board.components.empty()) {
@@ -48,6 +49,7 @@ Result<Board> import_altium_board(std::string_view bytes) {
   streams.fills = ole.read_stream("Fills6", "Data");
   streams.pads = ole.read_stream("Pads6", "Data");
   streams.components = ole.read_stream("Components6", "Data");
+  streams.board = ole.read_stream("Board6", "Data");
   return altium::import_streams(streams);
 }
 

@@ -33,6 +33,9 @@ struct ImportState {
   // Component index -> positions of its pads in board.pads.
   std::unordered_map<uint32_t, std::vector<size_t>> component_pads;
   std::vector<MechanicalDrawing> mechanical;
+  // Set when the board record supplied board.edge; the mechanical layers
+  // then only hold fabrication art.
+  bool has_board_outline = false;
 };
 
 void decode_nets(std::string_view stream, ImportState& state);
@@ -44,15 +47,19 @@ void decode_regions(std::string_view stream, ImportState& state);
 void decode_fills(std::string_view stream, ImportState& state);
 void decode_pads(std::string_view stream, ImportState& state);
 void decode_components(std::string_view stream, ImportState& state);
+// Board6: puts the board record's outline, when it is a usable closed shape,
+// into board.edge as one path and its extent into board.extent_points.
+void decode_board(std::string_view stream, ImportState& state);
 
-// Picks the mechanical layer that outlines the board and moves every
-// mechanical drawing into board.edge (that layer) or board.fab_front.
+// Moves every mechanical drawing into board.fab_front, except, when the board
+// record gave no outline, those of the mechanical layer picked as the
+// outline, which go to board.edge.
 void place_mechanical_drawings(ImportState& state);
 
 // The content of the streams an import reads; nullopt for an absent stream.
 struct PcbDocStreams {
   std::optional<std::string> nets, tracks, arcs, vias, polygons, regions, fills,
-      pads, components;
+      pads, components, board;
 };
 
 // Decodes all streams in order and finishes the board; the error when the

@@ -1,5 +1,6 @@
-// The board outline of a .PcbDoc: Altium keeps it on one of the mechanical
-// layers, but which one varies between boards. The outline is taken to be
+// The board outline of a .PcbDoc when the board record holds none (see
+// board_outline.cpp): a mechanical layer that draws it, but which one varies
+// between boards. The outline is taken to be
 // the smallest mechanical layer that frames all copper; the other mechanical
 // drawings (dimensions, title blocks, panel frames, part outlines) become
 // fabrication art.
@@ -105,7 +106,8 @@ std::optional<uint8_t> outline_layer(const ImportState& state) {
 }  // namespace
 
 void place_mechanical_drawings(ImportState& state) {
-  std::optional<uint8_t> outline = outline_layer(state);
+  std::optional<uint8_t> outline;
+  if (!state.has_board_outline) outline = outline_layer(state);
   for (MechanicalDrawing& m : state.mechanical) {
     if (outline && m.layer == *outline) {
       state.board.edge.push_back(std::move(m.path));

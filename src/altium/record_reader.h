@@ -41,6 +41,12 @@ class PropertyRecord {
   // regardless of ASCII case, and the last of duplicate keys wins.
   std::optional<std::string_view> find(std::string_view key) const;
 
+  // Every KEY=value piece, in record order, keys as written.
+  const std::vector<std::pair<std::string_view, std::string_view>>& pieces()
+      const {
+    return pieces_;
+  }
+
  private:
   std::string decoded_;  // only used when the raw text was not valid UTF-8
   std::string_view text_;

@@ -40,7 +40,7 @@ uint32_t net_number(uint32_t index, uint64_t net_count) {
   return index + 1;
 }
 
-double length_value_mm(std::string_view value) {
+std::optional<double> parse_length_mm(std::string_view value) {
   value = trim(value);
   double scale = kMmPerUnit;
   if (ends_with(value, "mil")) {
@@ -50,8 +50,11 @@ double length_value_mm(std::string_view value) {
     value = trim(value.substr(0, value.size() - 2));
     scale = 1.0;
   }
-  double mm = parse_double_or_zero(value) * scale;
-  return std::isfinite(mm) ? mm : 0.0;
+  std::optional<double> number = parse_double(value);
+  if (!number) return std::nullopt;
+  double mm = *number * scale;
+  if (!std::isfinite(mm)) return std::nullopt;
+  return mm;
 }
 
 uint32_t polygon_net_number(std::string_view value, uint64_t net_count) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace velk::altium {
@@ -26,9 +27,18 @@ inline bool is_copper_key(std::string_view key) {
 // `net_count` net records, else 0 (0xFFFF is "no net").
 uint32_t net_number(uint32_t index, uint64_t net_count);
 
+// The largest length (mm) a signed 32-bit count of internal units holds;
+// binary primitives cannot go further, text values are held to the same.
+inline constexpr double kMaxLengthMm = 2147483647.0 * kMmPerUnit;
+
 // A length property value ("1000mil", "12.5mm", "254000" internal units) in
-// millimetres; 0 when it does not parse or is not finite.
-double length_value_mm(std::string_view value);
+// millimetres; nullopt when it does not parse or is not finite.
+std::optional<double> parse_length_mm(std::string_view value);
+
+// parse_length_mm, with 0 for a value that does not parse.
+inline double length_value_mm(std::string_view value) {
+  return parse_length_mm(value).value_or(0.0);
+}
 
 // A polygon's "NET" value: decimal u16 with an optional '+', surrounded by
 // white space and trailing NULs; the net number under net_number, 0 when it

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <set>
 #include <tuple>
 
@@ -155,45 +157,96 @@ TEST(RealAltiumBoards, CountsAgreeWithKicadsReading) {
   EXPECT_GT(compared, 0);
 }
 
-TEST(RealAltiumBoards, OutlineLayerFramesTheCopper) {
+// The extent of a board's edge paths: their M/L points and the extent
+// points that carry arc bulges, exactly what frames the view box.
+struct Extent {
+  double min_x, min_y, max_x, max_y;
+};
+
+Extent edge_extent(const Board& board) {
+  ViewBox vb = board_view_box(board);
+  return {vb.x + 1, vb.y + 1, vb.x + vb.width - 1, vb.y + vb.height - 1};
+}
+
+TEST(RealAltiumBoards, EdgeIsTheBoardRecordOutlineAndHoldsAllCopper) {
   std::vector<fs::path> boards = altium_boards();
   if (boards.empty()) GTEST_SKIP() << "shared boards absent";
   for (const fs::path& path : boards) {
     SCOPED_TRACE(path.filename().string());
     Board board = import_file(path);
-    ASSERT_FALSE(board.edge.empty());
-    ViewBox vb = board_view_box(board);
-    // The view box (outline plus 1 mm) holds every pad centre and via, with
-    // the 2 mm an outline may fall short of copper.
-    auto inside = [&vb](double x, double y) {
-      return x >= vb.x - 2 && y >= vb.y - 2 && x <= vb.x + vb.width + 2 &&
-             y <= vb.y + vb.height + 2;
+    // One closed path from the board record; every mechanical drawing is
+    // fabrication art.
+    ASSERT_EQ(board.edge.size(), 1u);
+    EXPECT_EQ(board.edge[0].d.back(), 'Z');
+    EXPECT_FALSE(board.fab_front.empty());
+    Extent e = edge_extent(board);
+    // Copper reaches to the board's edge, never beyond it (0.01 mm for the
+    // rounding of the four-decimal path text).
+    constexpr double kSlack = 0.01;
+    auto inside = [&e](double x0, double y0, double x1, double y1) {
+      return x0 >= e.min_x - kSlack && y0 >= e.min_y - kSlack &&
+             x1 <= e.max_x + kSlack && y1 <= e.max_y + kSlack;
     };
-    for (const Pad& p : board.pads) EXPECT_TRUE(inside(p.x, p.y)) << p.name;
-    for (const Via& v : board.vias) EXPECT_TRUE(inside(v.x, v.y));
+    for (const Pad& p : board.pads) {
+      // The pad's box turned with it.
+      double turn = p.rotation * std::numbers::pi / 180;
+      double c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+      double hw = (p.width * c + p.height * s) / 2;
+      double hh = (p.width * s + p.height * c) / 2;
+      EXPECT_TRUE(inside(p.x - hw, p.y - hh, p.x + hw, p.y + hh))
+          << p.reference << "." << p.name << " at " << p.x << "," << p.y
+          << " size " << p.width << "x" << p.height << " rotation "
+          << p.rotation << "; edge " << e.min_x << "," << e.min_y << " to "
+          << e.max_x << "," << e.max_y;
+    }
+    for (const Via& v : board.vias) {
+      EXPECT_TRUE(inside(v.x - v.diameter / 2, v.y - v.diameter / 2,
+                         v.x + v.diameter / 2, v.y + v.diameter / 2));
+    }
+    for (const Track& t : board.tracks) {
+      EXPECT_TRUE(inside(std::min(t.x1, t.x2), std::min(t.y1, t.y2),
+                         std::max(t.x1, t.x2), std::max(t.y1, t.y2)));
+    }
   }
 }
 
-TEST(RealAltiumBoards, OutlineMatchesKicadWhereAMechanicalLayerHoldsIt) {
-  // On these two boards one mechanical layer holds exactly the outline KiCad
-  // reads from the board record; on the panel it is the layer that holds all
-  // copper, not the smaller one that copper overhangs by 0.3 mm. (Elsewhere
-  // the outline lives only in the board record, which is not read, or a
-  // smaller layer of part outlines also holds every copper item.)
-  std::string shared = velk::testing::shared_boards_dir();
-  if (shared.empty()) GTEST_SKIP() << "shared boards absent";
-  struct Case {
-    const char* board;
-    double width, height;
-  };
-  for (Case c : {Case{"limesdr-mini-1v0-panel.PcbDoc", 69.0, 170.68}}) {
-    fs::path path = fs::path(shared) / "altium" / c.board;
-    if (!fs::exists(path)) continue;
-    Board board = import_file(path);
-    ViewBox vb = board_view_box(board);
-    EXPECT_NEAR(vb.width - 2, c.width, 0.01) << c.board;
-    EXPECT_NEAR(vb.height - 2, c.height, 0.01) << c.board;
+TEST(RealAltiumBoards, OutlineSizeMatchesKicadsEdgeCuts) {
+  // KiCad reads its Edge.Cuts from the same board record; its box is the
+  // size of the edge here (it moves the board, so only sizes compare).
+  std::vector<fs::path> boards = altium_boards();
+  if (boards.empty()) GTEST_SKIP() << "shared boards absent";
+  int compared = 0;
+  for (const fs::path& path : boards) {
+    fs::path oracle_path = path.parent_path().parent_path() / "oracle" /
+                           (path.filename().string() + ".json");
+    if (!fs::exists(oracle_path)) continue;
+    SCOPED_TRACE(path.filename().string());
+    ++compared;
+    nlohmann::json oracle =
+        nlohmann::json::parse(velk::testing::slurp(oracle_path.string()));
+    Extent e = edge_extent(import_file(path));
+    EXPECT_NEAR(e.max_x - e.min_x, oracle["edge_cuts_size_mm"][0].get<double>(),
+                0.01);
+    EXPECT_NEAR(e.max_y - e.min_y, oracle["edge_cuts_size_mm"][1].get<double>(),
+                0.01);
   }
+  EXPECT_GT(compared, 0);
+}
+
+TEST(RealAltiumBoards, RoundBoardIsFramedByItsArc) {
+  // raccoonlab-as5600 is an 18 mm disc with a flat: one 309-degree arc of
+  // radius 9 mm closed by two short straight sides.
+  std::string shared = velk::testing::shared_boards_dir();
+  fs::path path = fs::path(shared) / "altium" / "raccoonlab-as5600.PcbDoc";
+  if (shared.empty() || !fs::exists(path)) GTEST_SKIP() << "board absent";
+  Board board = import_file(path);
+  ASSERT_EQ(board.edge.size(), 1u);
+  EXPECT_NE(board.edge[0].d.find(" A 9.0000 9.0000 0 1 1 "), std::string::npos)
+      << board.edge[0].d;
+  Extent e = edge_extent(board);
+  EXPECT_NEAR(e.max_y - e.min_y, 18.0, 0.01);
+  EXPECT_GT(e.max_x - e.min_x, 17.0);
+  EXPECT_LT(e.max_x - e.min_x, 18.0);
 }
 
 }  // namespace

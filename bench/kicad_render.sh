@@ -1,0 +1,86 @@
+#!/bin/sh
+# Times `render` of KiCad's largest demo board (video.kicad_pcb, 7.4 MB) and
+# of a doubled copy of it (every footprint, track, via, zone and drawing
+# repeated once), and reports the peak memory of each against its file size.
+# The doubled board shows whether the cost grows linearly with the file: its
+# time should be about twice the original's.
+#
+#   bench/kicad_render.sh [RUNS]
+#
+# Builds the binary into build-bench-kicad/ (build type $BUILD_TYPE, default
+# Release). The layer-export service is pointed at a closed loopback port, so
+# the board is self-rendered. Uses farm-bench when it is installed (paired
+# runs, the ratio doubled/original), otherwise a plain loop; peak memory from
+# /usr/bin/time -v.
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-11}
+dir=build-bench-kicad
+board=${KICAD_BOARD:-/usr/share/kicad/demos/video/video.kicad_pcb}
+[ -f "$board" ] || {
+  echo "missing board: $board (install Debian's kicad-demos)" >&2
+  exit 2
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+  -DVELK_TESTS=OFF >/dev/null
+if ! ninja -C "$dir" velk-layview >"$work/build.log" 2>&1; then
+  cat "$work/build.log"
+  exit 1
+fi
+bin=$(pwd)/$dir/src/main/velk-layview
+export KICAD_SERVICE_API=http://127.0.0.1:9 VELK_PORT_FORWARD_HOST=127.0.0.1
+
+# The doubled board: everything from the first footprint to the board's
+# closing parenthesis, written twice.
+doubled=$work/doubled.kicad_pcb
+python3 - "$board" "$doubled" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read()
+start = text.index("(footprint")
+end = text.rindex(")")
+open(sys.argv[2], "w", encoding="utf-8").write(
+    text[:start] + text[start:end] + text[start:end] + text[end:])
+PY
+
+# Prints the peak resident memory of one render of $1 against its size.
+memory() {
+  /usr/bin/time -v "$bin" render --file "$1" --out "$work/out.svg" \
+    >/dev/null 2>"$work/time.log"
+  kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' \
+    "$work/time.log")
+  bytes=$(wc -c <"$1")
+  awk -v kb="$kb" -v b="$bytes" -v f="$1" 'BEGIN {
+    printf "%s: %d bytes, peak RSS %.1f MB = %.1fx the file\n",
+      f, b, kb / 1024, kb * 1024 / b }'
+}
+
+# Prints "median min max" milliseconds of `runs` renders of $1.
+time_file() {
+  i=0
+  : >"$work/times"
+  while [ "$i" -lt "$runs" ]; do
+    start=$(date +%s%N)
+    "$bin" render --file "$1" --out "$work/out.svg" >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000)) >>"$work/times"
+    i=$((i + 1))
+  done
+  sort -n "$work/times" | awk '{ t[NR] = $1 } END {
+    printf "median %.1f ms  min %.1f ms  max %.1f ms\n",
+      t[int((NR + 1) / 2)] / 1000, t[1] / 1000, t[NR] / 1000 }'
+}
+
+memory "$board"
+memory "$doubled"
+if command -v farm-bench >/dev/null 2>&1; then
+  farm-bench -n "$runs" --timeout 600 \
+    --vs "$bin render --file $board --out $work/original.svg" \
+    -- "$bin" render --file "$doubled" --out "$work/doubled.svg"
+else
+  printf 'original %s: ' "$board"
+  time_file "$board"
+  printf 'doubled: '
+  time_file "$doubled"
+fi

@@ -112,19 +112,24 @@ PcbDocStreams sample_streams() {
   s.pads = pad_stream_record(1, {"x"}) + pad_record(a) + pad_record(b);
   s.components = property_record("|NAME=U1|X=1mm|") +
                  property_record("|SOURCEDESIGNATOR=J1|LAYER=BOTTOM|");
+  s.board = property_record(
+      "|KIND0=0|VX0=0mil|VY0=0mil|VX1=100mil|VY1=0mil|KIND2=1|VX2=100mil|"
+      "VY2=0mil|CX2=100mil|CY2=50mil|R2=50mil|SA2=270|EA2=90|VX3=0mil|"
+      "VY3=100mil|");
   return s;
 }
 
 TEST(HostileInput, EveryStreamCutAtEveryByte) {
   const PcbDocStreams full = sample_streams();
   std::optional<std::string> PcbDocStreams::*members[] = {
-      &PcbDocStreams::nets,      &PcbDocStreams::tracks,
-      &PcbDocStreams::arcs,      &PcbDocStreams::vias,
-      &PcbDocStreams::polygons,  &PcbDocStreams::regions,
-      &PcbDocStreams::fills,     &PcbDocStreams::pads,
-      &PcbDocStreams::components};
+      &PcbDocStreams::nets,       &PcbDocStreams::tracks,
+      &PcbDocStreams::arcs,       &PcbDocStreams::vias,
+      &PcbDocStreams::polygons,   &PcbDocStreams::regions,
+      &PcbDocStreams::fills,      &PcbDocStreams::pads,
+      &PcbDocStreams::components, &PcbDocStreams::board};
   Result<Board> whole = import_streams(full);
   ASSERT_TRUE(whole.ok());
+  ASSERT_EQ(whole.value().edge.size(), 1u);
   for (auto member : members) {
     const std::string& stream = *(full.*member);
     for (size_t cut = 0; cut < stream.size(); ++cut) {
@@ -134,6 +139,13 @@ TEST(HostileInput, EveryStreamCutAtEveryByte) {
       Result<Board> result = import_streams(damaged);
       ASSERT_TRUE(result.ok());
       EXPECT_LE(result.value().pads.size(), whole.value().pads.size());
+      // A cut board record leaves a closed outline or none.
+      const std::vector<GfxPath>& edge = result.value().edge;
+      ASSERT_LE(edge.size(), 1u);
+      if (!edge.empty()) {
+        EXPECT_EQ(edge[0].d.substr(edge[0].d.size() - 2), " Z");
+        EXPECT_EQ(edge[0].d.find_first_of("ni"), std::string::npos);
+      }
       std::string flipped = stream;
       for (size_t i = cut; i < flipped.size(); ++i) flipped[i] ^= 0xA5;
       (damaged.*member) = flipped;

@@ -25,15 +25,23 @@ std::string_view layer_of(std::string_view block) {
   return {};
 }
 
-// The list a board-level graphic on `layer` belongs to; null when it is not
-// drawn. Only these exact layer names are.
-std::vector<GfxPath>* board_graphic_list(Board* board, std::string_view layer) {
-  if (layer == "Edge.Cuts") return &board->edge;
-  if (layer == "F.SilkS") return &board->silk_front;
-  if (layer == "B.SilkS") return &board->silk_back;
-  if (layer == "F.Fab") return &board->fab_front;
-  if (layer == "B.Fab") return &board->fab_back;
-  return nullptr;
+// Appends a board-level graphic to the list its layer stands for: the board
+// outline, the silkscreen or the fabrication layer of either side. Graphics
+// on every other layer (courtyards and user layers too) are dropped.
+void route_board_graphic(std::string_view layer, GfxPath path, Board* board) {
+  std::vector<GfxPath>* list = nullptr;
+  if (layer == "Edge.Cuts") {
+    list = &board->edge;
+  } else if (layer == "F.SilkS") {
+    list = &board->silk_front;
+  } else if (layer == "B.SilkS") {
+    list = &board->silk_back;
+  } else if (layer == "F.Fab") {
+    list = &board->fab_front;
+  } else if (layer == "B.Fab") {
+    list = &board->fab_back;
+  }
+  if (list != nullptr) list->push_back(std::move(path));
 }
 
 // The items outside footprints; `text` is the board text with every
@@ -142,7 +150,9 @@ class BoardItemScan {
       auto s = find_point(KicadPattern::kStart, b);
       auto e = find_point(KicadPattern::kEnd, b);
       if (!s || !e) continue;
-      route(layer_of(b), GfxPath{line_path(*s, *e), graphic_width(b), false});
+      route_board_graphic(layer_of(b),
+                          GfxPath{line_path(*s, *e), graphic_width(b), false},
+                          board_);
     }
   }
 
@@ -152,19 +162,14 @@ class BoardItemScan {
       auto m = find_point(KicadPattern::kMid, b);
       auto e = find_point(KicadPattern::kEnd, b);
       if (!s || !m || !e) continue;
-      route(layer_of(b),
-            GfxPath{arc_path(*s, *m, *e), graphic_width(b), false});
+      route_board_graphic(
+          layer_of(b), GfxPath{arc_path(*s, *m, *e), graphic_width(b), false},
+          board_);
     }
   }
 
   static double graphic_width(std::string_view block) {
     return find_number(KicadPattern::kWidth, block).value_or(kGraphicWidth);
-  }
-
-  void route(std::string_view layer, GfxPath path) {
-    if (std::vector<GfxPath>* list = board_graphic_list(board_, layer)) {
-      list->push_back(std::move(path));
-    }
   }
 
   void scan_texts(const Blocks& blocks) {

@@ -26,8 +26,12 @@
     { key: 'crtydB', label: 'Courtyard · Bot', on: false },
     { key: 'edge', label: 'Board edge', on: true },
   ];
-  var SIDED = ['copper', 'mask', 'silk', 'fab', 'crtyd'];
+  var SIDED = ['copper', 'mask', 'silk', 'fab', 'crtyd', 'zone', 'pad'];
   var STACK = ['mask', 'copper', 'silk', 'fab', 'crtyd'];
+  // The self-rendered drawing splits copper into zone, copper and pad groups;
+  // they follow their side like the other sided groups, zones below copper
+  // and pads above it, with the vias between the far and the near side.
+  var SELF_STACK = ['zone', 'mask', 'copper', 'pad', 'silk', 'fab', 'crtyd'];
   var FAR_OPACITY = '0.28';
   var ZOOM_OUT = 1.12;
   var ZOOM_IN = 0.893;
@@ -639,10 +643,13 @@
     if (flip) {
       var near = state.side === 'top' ? 'F' : 'B';
       var far = near === 'F' ? 'B' : 'F';
-      var order = STACK.map(function (b) { return b + far; });
+      var selfRendered = !!group('padF') || !!group('zoneF');
+      var stack = selfRendered ? SELF_STACK : STACK;
+      var order = stack.map(function (b) { return b + far; });
       var inner = innerKeys.slice();
       if (state.side === 'top') inner.reverse();
-      order = order.concat(inner, STACK.map(function (b) { return b + near; }), ['edge']);
+      order = order.concat(inner, selfRendered ? ['via'] : [],
+        stack.map(function (b) { return b + near; }), ['edge']);
       for (var i = 0; i < order.length; i++) {
         var g = group(order[i]);
         if (g) flip.appendChild(g);

@@ -510,6 +510,9 @@ describe('cross-probing', () => {
     await click(points.trace3); // no component: nothing sent
     await click(points.padR1_1);
     await click(points.empty);
+    // postMessage is delivered asynchronously: wait for the last one.
+    await page.waitForFunction(() => (window.got || []).length >= 3, null, { timeout: 5000 })
+      .catch(() => {});
     assert.deepEqual(await page.evaluate(() => window.got), [
       { velkXprobe: true, ref: 'U1' },
       { velkXprobe: true, ref: 'R"1' },

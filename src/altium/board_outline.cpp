@@ -144,8 +144,8 @@ class OutlineWriter {
     } else {
       arc_to(r, sweep > 180, reverse, at(reverse ? start : start + sweep));
     }
-    // The arc's own extremes: its end points and every axis crossing within
-    // the sweep.
+    // Its end points are in the extent already; its bulge is in the axis
+    // crossings within the sweep.
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
       double offset = std::fmod(quadrant * 90.0 - start + 720.0, 360.0);
       if (offset < sweep) extent(at(quadrant * 90.0));

@@ -87,7 +87,9 @@ void decode_components(std::string_view stream, ImportState& state) {
     } else if (auto name = record.find("NAME")) {
       c.reference = *name;
     } else {
-      c.reference = "C";
+      // push_back, not assignment from a literal: GCC 12 at -O3 reports a
+      // false -Wrestrict on the latter.
+      c.reference.push_back('C');
       append_uint(c.reference, i);
     }
     double x = length_value_mm(record.find("X").value_or(""));

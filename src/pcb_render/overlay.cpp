@@ -183,19 +183,11 @@ void append_via(std::string& out, const Via& via) {
   append_uint(out, via.net);
   out += "\" style=\"--hlc:";
   out += kViaHighlight;
-  out += "\"><circle class=\"pad-body\" cx=\"";
-  append_fixed3(out, via.x);
-  out += "\" cy=\"";
-  append_fixed3(out, via.y);
-  out += "\" r=\"";
-  append_fixed3(out, via.diameter / 2);
-  out += "\" fill=\"transparent\"/><circle class=\"pad-hole\" cx=\"";
-  append_fixed3(out, via.x);
-  out += "\" cy=\"";
-  append_fixed3(out, via.y);
-  out += "\" r=\"";
-  append_fixed3(out, via.drill / 2);
-  out += "\" fill=\"transparent\" pointer-events=\"none\"/></g>";
+  out += "\"><circle class=\"pad-body\"";
+  append_circle_attrs(out, via.x, via.y, via.diameter / 2);
+  out += " fill=\"transparent\"/><circle class=\"pad-hole\"";
+  append_circle_attrs(out, via.x, via.y, via.drill / 2);
+  out += " fill=\"transparent\" pointer-events=\"none\"/></g>";
 }
 
 void append_pad(std::string& out, const Pad& pad) {
@@ -204,44 +196,11 @@ void append_pad(std::string& out, const Pad& pad) {
   out += " style=\"--hlc:";
   out += pad.side == U'B' ? kBackPadHighlight : kFrontPadHighlight;
   out += "\">";
-  bool rotated = pad_is_rotated(pad);
-  if (rotated) append_pad_rotation_open(out, pad);
-  double m = pad_min_half(pad);
-  if (pad.shape == "circle") {
-    out += "<circle class=\"pad-body\" cx=\"";
-    append_fixed3(out, pad.x);
-    out += "\" cy=\"";
-    append_fixed3(out, pad.y);
-    out += "\" r=\"";
-    append_fixed3(out, m);
-    out += "\" fill=\"transparent\"/>";
-  } else {
-    out += "<rect class=\"pad-body\" x=\"";
-    append_fixed3(out, pad.x - pad.width / 2);
-    out += "\" y=\"";
-    append_fixed3(out, pad.y - pad.height / 2);
-    out += "\" width=\"";
-    append_fixed3(out, pad.width);
-    out += "\" height=\"";
-    append_fixed3(out, pad.height);
-    if (pad.shape == "oval") {
-      out += "\" rx=\"";
-      append_fixed3(out, m);
-    } else if (pad.shape == "roundrect") {
-      out += "\" rx=\"";
-      append_fixed3(out, m * 0.25);
-    }
-    out += "\" fill=\"transparent\"/>";
-  }
-  if (rotated) out += "</g>";
+  append_pad_shape(out, pad, " class=\"pad-body\"", " fill=\"transparent\"/>");
   if (pad_has_hole(pad)) {
-    out += "<circle class=\"pad-hole\" cx=\"";
-    append_fixed3(out, pad.x);
-    out += "\" cy=\"";
-    append_fixed3(out, pad.y);
-    out += "\" r=\"";
-    append_fixed3(out, pad.drill / 2);
-    out += "\" fill=\"transparent\" pointer-events=\"none\"/>";
+    out += "<circle class=\"pad-hole\"";
+    append_circle_attrs(out, pad.x, pad.y, pad.drill / 2);
+    out += " fill=\"transparent\" pointer-events=\"none\"/>";
   }
   out += "</g>";
 }
@@ -324,6 +283,47 @@ void append_pad_rotation_open(std::string& out, const Pad& pad) {
 
 double pad_min_half(const Pad& pad) {
   return std::fmin(pad.width / 2, pad.height / 2);
+}
+
+void append_circle_attrs(std::string& out, double x, double y, double r) {
+  out += " cx=\"";
+  append_fixed3(out, x);
+  out += "\" cy=\"";
+  append_fixed3(out, y);
+  out += "\" r=\"";
+  append_fixed3(out, r);
+  out += '"';
+}
+
+void append_pad_shape(std::string& out, const Pad& pad, std::string_view attrs,
+                      std::string_view close) {
+  bool rotated = pad_is_rotated(pad);
+  if (rotated) append_pad_rotation_open(out, pad);
+  double m = pad_min_half(pad);
+  if (pad.shape == "circle") {
+    out += "<circle";
+    out += attrs;
+    append_circle_attrs(out, pad.x, pad.y, m);
+  } else {
+    out += "<rect";
+    out += attrs;
+    out += " x=\"";
+    append_fixed3(out, pad.x - pad.width / 2);
+    out += "\" y=\"";
+    append_fixed3(out, pad.y - pad.height / 2);
+    out += "\" width=\"";
+    append_fixed3(out, pad.width);
+    out += "\" height=\"";
+    append_fixed3(out, pad.height);
+    out += '"';
+    if (pad.shape == "oval" || pad.shape == "roundrect") {
+      out += " rx=\"";
+      append_fixed3(out, pad.shape == "oval" ? m : m * 0.25);
+      out += '"';
+    }
+  }
+  out += close;
+  if (rotated) out += "</g>";
 }
 
 bool pad_has_hole(const Pad& pad) {

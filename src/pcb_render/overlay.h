@@ -49,4 +49,14 @@ double pad_min_half(const Pad& pad);
 // True when `pad` has a drawn drill hole (plated or not, drill above 0).
 bool pad_has_hole(const Pad& pad);
 
+// Appends ` cx="{x}" cy="{y}" r="{r}"`, three decimals each.
+void append_circle_attrs(std::string& out, double x, double y, double r);
+
+// Appends the copper shape of `pad`: a circle for "circle", a rectangle
+// (rounded for "oval" and "roundrect") otherwise, inside its rotation group
+// when turned. `attrs` follows the element name and `close` ends the element
+// after its geometry ("/>" or extra attributes and "/>").
+void append_pad_shape(std::string& out, const Pad& pad, std::string_view attrs,
+                      std::string_view close);
+
 }  // namespace velk

@@ -165,45 +165,12 @@ void append_pad(std::string& out, const Pad& pad, const Theme& theme) {
   out += "\" stroke=\"";
   out += colours.stroke;
   out += "\" stroke-width=\"0.03\">";
-  bool rotated = pad_is_rotated(pad);
-  if (rotated) append_pad_rotation_open(out, pad);
-  double m = pad_min_half(pad);
-  if (pad.shape == "circle") {
-    out += "<circle cx=\"";
-    append_fixed3(out, pad.x);
-    out += "\" cy=\"";
-    append_fixed3(out, pad.y);
-    out += "\" r=\"";
-    append_fixed3(out, m);
-    out += "\"/>";
-  } else {
-    out += "<rect x=\"";
-    append_fixed3(out, pad.x - pad.width / 2);
-    out += "\" y=\"";
-    append_fixed3(out, pad.y - pad.height / 2);
-    out += "\" width=\"";
-    append_fixed3(out, pad.width);
-    out += "\" height=\"";
-    append_fixed3(out, pad.height);
-    if (pad.shape == "oval") {
-      out += "\" rx=\"";
-      append_fixed3(out, m);
-    } else if (pad.shape == "roundrect") {
-      out += "\" rx=\"";
-      append_fixed3(out, m * 0.25);
-    }
-    out += "\"/>";
-  }
-  if (rotated) out += "</g>";
+  append_pad_shape(out, pad, "", "/>");
   out += "</g>";
   if (pad_has_hole(pad)) {
-    out += "<circle cx=\"";
-    append_fixed3(out, pad.x);
-    out += "\" cy=\"";
-    append_fixed3(out, pad.y);
-    out += "\" r=\"";
-    append_fixed3(out, pad.drill / 2);
-    out += "\" fill=\"";
+    out += "<circle";
+    append_circle_attrs(out, pad.x, pad.y, pad.drill / 2);
+    out += " fill=\"";
     out += theme.background;
     out +=
         "\" stroke=\"#555\" stroke-width=\"0.04\" "
@@ -226,21 +193,13 @@ void append_via_layer(std::string& out, const Board& board,
   for (const Via& via : board.vias) {
     out += "<g class=\"sr-via\" data-net=\"";
     append_uint(out, via.net);
-    out += "\"><circle cx=\"";
-    append_fixed3(out, via.x);
-    out += "\" cy=\"";
-    append_fixed3(out, via.y);
-    out += "\" r=\"";
-    append_fixed3(out, via.diameter / 2);
-    out += "\" fill=\"";
+    out += "\"><circle";
+    append_circle_attrs(out, via.x, via.y, via.diameter / 2);
+    out += " fill=\"";
     out += theme.via;
-    out += "\"/><circle cx=\"";
-    append_fixed3(out, via.x);
-    out += "\" cy=\"";
-    append_fixed3(out, via.y);
-    out += "\" r=\"";
-    append_fixed3(out, via.drill / 2);
-    out += "\" fill=\"";
+    out += "\"/><circle";
+    append_circle_attrs(out, via.x, via.y, via.drill / 2);
+    out += " fill=\"";
     out += theme.background;
     out += "\" stroke=\"#555\" stroke-width=\"0.03\"/></g>";
   }

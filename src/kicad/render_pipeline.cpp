@@ -84,6 +84,9 @@ RenderedBoard render_board_bytes(std::string_view bytes,
     print_diagnostic("[velk-layview] altium parse failed (" +
                      imported.error().outermost() + ")");
   }
+  // Valid UTF-8, the usual case, is used in place; only broken text is
+  // copied with its invalid sequences replaced.
+  if (is_valid_utf8(bytes)) return render_board_text(bytes);
   return render_board_text(utf8_lossy(bytes));
 }
 

@@ -8,6 +8,7 @@
 #include "altium/record_reader.h"
 #include "altium/units.h"
 #include "util/text_format.h"
+#include "util/ascii.h"
 
 namespace velk::altium {
 namespace {
@@ -39,13 +40,6 @@ std::string pad_shape(uint8_t code, double width, double height) {
   return "rect";
 }
 
-bool ascii_iequal(std::string_view a, std::string_view upper) {
-  return std::equal(a.begin(), a.end(), upper.begin(), upper.end(),
-                    [](char x, char y) {
-                      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-                      return x == y;
-                    });
-}
 
 }  // namespace
 

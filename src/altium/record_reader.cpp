@@ -2,19 +2,11 @@
 
 #include "altium/byte_view.h"
 #include "util/text_format.h"
+#include "util/ascii.h"
 
 namespace velk::altium {
 namespace {
 
-bool ascii_iequal(std::string_view a, std::string_view upper) {
-  if (a.size() != upper.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 // Subrecords per pad-stream record type; 0 for a type that ends the walk.
 int subrecord_count(uint8_t type) {

@@ -6,6 +6,7 @@
 #include "enrich/bounded_json.h"
 #include "util/json_writer.h"
 #include "util/text_format.h"
+#include "util/ascii.h"
 
 namespace velk {
 namespace {
@@ -33,16 +34,6 @@ std::optional<nlohmann::json> extract_tool_json(std::string_view text) {
   return parse_bounded_json(text.substr(start));
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Member `name` of `obj` as a signed 64-bit integer, 0 when missing, not an
 // integer or out of range.

@@ -8,6 +8,7 @@
 
 #include "util/number_parse.h"
 #include "util/text_format.h"
+#include "util/ascii.h"
 
 namespace velk {
 namespace {
@@ -18,16 +19,6 @@ struct BaseAddress {
   std::string path_prefix;       // "" or "/prefix"
 };
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool valid_port(std::string_view port) {
   std::optional<uint32_t> n = parse_u32(port);

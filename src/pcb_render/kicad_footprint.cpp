@@ -12,20 +12,11 @@
 #include "pcb_render/kicad_scan_util.h"
 #include "pcb_render/kicad_text.h"
 #include "util/text_format.h"
+#include "util/ascii.h"
 
 namespace velk {
 namespace {
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
@@ -98,11 +89,11 @@ class FootprintScan {
         c->value = value;
       } else if (key == "Footprint") {
         c->footprint = value;
-      } else if (equals_ascii_nocase(key, "MPN") ||
-                 equals_ascii_nocase(key, "Manufacturer Part Number")) {
+      } else if (ascii_iequal(key, "MPN") ||
+                 ascii_iequal(key, "Manufacturer Part Number")) {
         c->mpn = value;
-      } else if (equals_ascii_nocase(key, "LCSC") ||
-                 equals_ascii_nocase(key, "JLCPCB")) {
+      } else if (ascii_iequal(key, "LCSC") ||
+                 ascii_iequal(key, "JLCPCB")) {
         c->lcsc = value;
       }
     });

@@ -162,8 +162,11 @@ Result<void> run_server(uint16_t port) {
   server_state().reset_for_start();
   part_enricher().reset();
 
-  // Deliberately never freed (see Listener).
+  // Deliberately never freed (see Listener), but kept reachable so that leak
+  // checkers see it as owned for the life of the process.
+  static std::vector<Listener*>* const retained = new std::vector<Listener*>();
   Listener* listener = new Listener();
+  retained->push_back(listener);
   configure(*listener);
 
   int bound = port;

@@ -2,6 +2,7 @@
 
 #include "assets/assets.h"
 #include "util/text_format.h"
+#include "util/large_buffer.h"
 
 namespace velk {
 namespace {
@@ -43,7 +44,7 @@ std::string assemble_embed_page(std::string_view svg,
   std::string out;
   // Escaping grows markup by a few percent (quotes and '<' become escapes);
   // one eighth of slack keeps real boards to a single allocation.
-  out.reserve(page.size() + assets::viewer_js().size() + svg.size() +
+  reserve_large(out, page.size() + assets::viewer_js().size() + svg.size() +
               svg.size() / 8 + meta_json.size() + meta_json.size() / 16 + 96);
   size_t run = 0;
   for (size_t at = page.find(kPlaceholder); at != std::string_view::npos;

@@ -1,4 +1,5 @@
 #include "pcb_render/kicad_blocks.h"
+#include "util/large_buffer.h"
 
 #include <string.h>
 
@@ -254,7 +255,7 @@ std::string remove_blocks(std::string_view text,
   size_t removed = 0;
   for (std::string_view b : blocks) removed += b.size();
   std::string out;
-  out.reserve(text.size() - removed);
+  reserve_large(out, text.size() - removed);
   size_t from = 0;
   for (std::string_view b : blocks) {
     size_t start = static_cast<size_t>(b.data() - text.data());

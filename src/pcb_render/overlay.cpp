@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "util/text_format.h"
+#include "util/large_buffer.h"
 
 namespace velk {
 namespace {
@@ -238,7 +239,7 @@ void append_overlay(std::string& out, const Board& board) {
 
 std::string compose_overlay(const Board& board) {
   std::string out;
-  out.reserve(estimate_overlay_size(board));
+  reserve_large(out, estimate_overlay_size(board));
   append_overlay(out, board);
   return out;
 }

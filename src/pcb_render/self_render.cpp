@@ -5,6 +5,7 @@
 
 #include "pcb_render/overlay.h"
 #include "util/text_format.h"
+#include "util/large_buffer.h"
 
 namespace velk {
 
@@ -287,7 +288,7 @@ void draw_silk_paths(std::string& out, const std::vector<GfxPath>& paths,
 std::string compose_self_rendered(const Board& board, const Theme& theme) {
   ViewBox vb = board_view_box(board);
   std::string out;
-  out.reserve(estimate_size(board));
+  reserve_large(out, estimate_size(board));
 
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
   append_fixed3(out, vb.x);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/large_buffer.h"
+
 namespace velk {
 
 std::string os_error_text(int err) {
@@ -38,7 +40,7 @@ Result<std::string> read_file(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return Error(os_error_text(EISDIR));
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.reserve(static_cast<size_t>(st.st_size));
+    reserve_large(data, static_cast<size_t>(st.st_size));
   }
   char buf[1 << 16];
   for (;;) {

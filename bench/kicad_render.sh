@@ -8,8 +8,8 @@
 #   bench/kicad_render.sh [RUNS]
 #
 # Builds the binary into build-bench-kicad/ (build type $BUILD_TYPE, default
-# Release). The layer-export service is pointed at a closed loopback port, so
-# the board is self-rendered. Uses farm-bench when it is installed (paired
+# Release). KICAD_SERVICE_API is unset, so no layer is requested and the board
+# is self-rendered. Uses farm-bench when it is installed (paired
 # runs, the ratio doubled/original), otherwise a plain loop; peak memory from
 # /usr/bin/time -v.
 set -eu
@@ -30,7 +30,8 @@ if ! ninja -C "$dir" velk-layview >"$work/build.log" 2>&1; then
   exit 1
 fi
 bin=$(pwd)/$dir/src/main/velk-layview
-export KICAD_SERVICE_API=http://127.0.0.1:9 VELK_PORT_FORWARD_HOST=127.0.0.1
+unset KICAD_SERVICE_API
+export VELK_PORT_FORWARD_HOST=127.0.0.1
 
 # The doubled board: everything from the first footprint to the board's
 # closing parenthesis, written twice.
@@ -83,4 +84,20 @@ else
   time_file "$board"
   printf 'doubled: '
   time_file "$doubled"
+fi
+
+# For scale: KiCad's own loader on the same file (Debian's kicad package; its
+# Python module is importable only by the system interpreter).
+if /usr/bin/python3 -c 'import pcbnew' >/dev/null 2>&1; then
+  /usr/bin/python3 - "$board" "$runs" <<'PY'
+import statistics, sys, time
+import pcbnew
+times = []
+for _ in range(max(3, int(sys.argv[2]) // 3)):
+    t = time.perf_counter()
+    pcbnew.LoadBoard(sys.argv[1])
+    times.append((time.perf_counter() - t) * 1000)
+print("KiCad pcbnew.LoadBoard: median %.1f ms over %d loads" %
+      (statistics.median(times), len(times)))
+PY
 fi

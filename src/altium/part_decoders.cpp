@@ -7,8 +7,8 @@
 #include "altium/import_state.h"
 #include "altium/record_reader.h"
 #include "altium/units.h"
-#include "util/text_format.h"
 #include "util/ascii.h"
+#include "util/text_format.h"
 
 namespace velk::altium {
 namespace {
@@ -39,7 +39,6 @@ std::string pad_shape(uint8_t code, double width, double height) {
   if (code == 1) return std::fabs(width - height) < 0.01 ? "circle" : "oval";
   return "rect";
 }
-
 
 }  // namespace
 

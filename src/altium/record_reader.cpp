@@ -1,12 +1,11 @@
 #include "altium/record_reader.h"
 
 #include "altium/byte_view.h"
-#include "util/text_format.h"
 #include "util/ascii.h"
+#include "util/text_format.h"
 
 namespace velk::altium {
 namespace {
-
 
 // Subrecords per pad-stream record type; 0 for a type that ends the walk.
 int subrecord_count(uint8_t type) {

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "enrich/bounded_json.h"
+#include "util/ascii.h"
 #include "util/json_writer.h"
 #include "util/text_format.h"
-#include "util/ascii.h"
 
 namespace velk {
 namespace {
@@ -33,7 +33,6 @@ std::optional<nlohmann::json> extract_tool_json(std::string_view text) {
   if (start == std::string_view::npos) return std::nullopt;
   return parse_bounded_json(text.substr(start));
 }
-
 
 // Member `name` of `obj` as a signed 64-bit integer, 0 when missing, not an
 // integer or out of range.

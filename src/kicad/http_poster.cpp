@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "util/ascii.h"
 #include "util/number_parse.h"
 #include "util/text_format.h"
-#include "util/ascii.h"
 
 namespace velk {
 namespace {
@@ -18,7 +18,6 @@ struct BaseAddress {
   std::string scheme_host_port;  // "http://host:port", what httplib takes
   std::string path_prefix;       // "" or "/prefix"
 };
-
 
 bool valid_port(std::string_view port) {
   std::optional<uint32_t> n = parse_u32(port);

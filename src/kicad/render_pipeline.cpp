@@ -114,8 +114,9 @@ std::vector<std::string> inner_layer_names(std::string_view text) {
     std::string_view n(name.data(), name.size());
     found.push_back(Named{inner_index(n), std::string(n)});
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Named& a, const Named& b) { return a.index < b.index; });
+  std::stable_sort(
+      found.begin(), found.end(),
+      [](const Named& a, const Named& b) { return a.index < b.index; });
   std::vector<std::string> names;
   for (Named& f : found) {
     if (!names.empty() && names.back() == f.name) continue;
@@ -144,8 +145,9 @@ std::string base_fit_document(std::string_view base, const ViewBox& vb,
   if (attr != std::string_view::npos) {
     size_t start = attr + kViewBoxAttr.size();
     size_t end = base.find('"', start);
-    out += base.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                           : end - start);
+    out += base.substr(start, end == std::string_view::npos
+                                  ? std::string_view::npos
+                                  : end - start);
   } else {
     append_shortest(out, vb.x);
     out += ' ';

@@ -12,8 +12,9 @@ constexpr const char* kDescription =
     "component outlines + hover, per-side layers";
 
 CLI::Option* add_port(CLI::App* app, uint16_t& port) {
-  return app->add_option("--port", port)->type_name("PORT")->default_val(
-      kDefaultPort);
+  return app->add_option("--port", port)
+      ->type_name("PORT")
+      ->default_val(kDefaultPort);
 }
 
 }  // namespace
@@ -60,8 +61,9 @@ std::variant<Cli, int> parse_command_line(int argc, char** argv) {
 
   Serve serve;
   CLI::App* serve_cmd = app.add_subcommand(
-      "serve", "Run the live app server (AI-drivable; the embeddable live PCB "
-               "view)");
+      "serve",
+      "Run the live app server (AI-drivable; the embeddable live PCB "
+      "view)");
   serve_cmd
       ->add_option("--file", serve.file,
                    "Optionally load a `.kicad_pcb` at startup")
@@ -94,8 +96,9 @@ std::variant<Cli, int> parse_command_line(int argc, char** argv) {
 
   std::string help_topic;
   CLI::App* help_cmd =
-      app.add_subcommand("help", "Print this message or the help of the given "
-                                 "subcommand(s)");
+      app.add_subcommand("help",
+                         "Print this message or the help of the given "
+                         "subcommand(s)");
   help_cmd->add_option("subcommand", help_topic)->type_name("SUBCOMMAND");
 
   if (argc <= 1) {

@@ -44,7 +44,8 @@ std::optional<std::string> read_base(const std::optional<std::string>& path) {
 
 Result<void> write_output(const std::string& path, std::string_view data) {
   Result<void> written = write_file(path, data);
-  if (!written) return written.take_error().with_context("write " + shown(path));
+  if (!written)
+    return written.take_error().with_context("write " + shown(path));
   return Ok{};
 }
 
@@ -53,7 +54,8 @@ Result<void> write_output(const std::string& path, std::string_view data) {
 Result<void> run_render(const Render& cmd) {
   Result<std::string> bytes = read_input(cmd.file);
   if (!bytes) return bytes.take_error();
-  RenderedBoard rendered = render_board_bytes(bytes.value(), read_base(cmd.base));
+  RenderedBoard rendered =
+      render_board_bytes(bytes.value(), read_base(cmd.base));
   if (auto w = write_output(cmd.out, rendered.svg); !w) return w;
 
   const BoardMeta& meta = rendered.meta;
@@ -89,7 +91,8 @@ Result<void> run_render(const Render& cmd) {
 Result<void> run_embed(const Embed& cmd) {
   Result<std::string> bytes = read_input(cmd.file);
   if (!bytes) return bytes.take_error();
-  RenderedBoard rendered = render_board_bytes(bytes.value(), read_base(cmd.base));
+  RenderedBoard rendered =
+      render_board_bytes(bytes.value(), read_base(cmd.base));
   std::string page =
       assemble_embed_page(rendered.svg, write_meta_compact(rendered.meta));
   std::string page_path =
@@ -166,7 +169,8 @@ int run_command(const Cli& cli) {
       cli.command);
   if (result) return 0;
   print_line("ERROR: " + result.error().outermost());
-  print_line("Hint: check the file path / arguments; run `velk-layview --help`");
+  print_line(
+      "Hint: check the file path / arguments; run `velk-layview --help`");
   return 1;
 }
 

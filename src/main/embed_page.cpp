@@ -1,8 +1,8 @@
 #include "main/embed_page.h"
 
 #include "assets/assets.h"
-#include "util/text_format.h"
 #include "util/large_buffer.h"
+#include "util/text_format.h"
 
 namespace velk {
 namespace {
@@ -45,7 +45,8 @@ std::string assemble_embed_page(std::string_view svg,
   // Escaping grows markup by a few percent (quotes and '<' become escapes);
   // one eighth of slack keeps real boards to a single allocation.
   reserve_large(out, page.size() + assets::viewer_js().size() + svg.size() +
-              svg.size() / 8 + meta_json.size() + meta_json.size() / 16 + 96);
+                         svg.size() / 8 + meta_json.size() +
+                         meta_json.size() / 16 + 96);
   size_t run = 0;
   for (size_t at = page.find(kPlaceholder); at != std::string_view::npos;
        at = page.find(kPlaceholder, run)) {

@@ -46,13 +46,13 @@ struct TrackArc {
 struct Pad {
   std::string reference;  // owning component; empty when it has none
   std::string name;       // pad name or number as written in the source
-  std::string shape;      // "circle", "oval", "roundrect"; anything else is a rect
-  std::string kind;       // "smd", "thru_hole", "np_thru_hole", "connect"
-  double x = 0, y = 0;    // centre, placement applied
-  double rotation = 0;    // degrees, counter-clockwise, board coordinates
+  std::string shape;  // "circle", "oval", "roundrect"; anything else is a rect
+  std::string kind;   // "smd", "thru_hole", "np_thru_hole", "connect"
+  double x = 0, y = 0;  // centre, placement applied
+  double rotation = 0;  // degrees, counter-clockwise, board coordinates
   double width = 0, height = 0;
-  double drill = 0;       // 0 when the pad has no hole
-  char32_t side = U'F';   // 'F' or 'B'
+  double drill = 0;      // 0 when the pad has no hole
+  char32_t side = U'F';  // 'F' or 'B'
   NetId net = 0;
 };
 

@@ -11,12 +11,11 @@
 #include "pcb_render/kicad_patterns.h"
 #include "pcb_render/kicad_scan_util.h"
 #include "pcb_render/kicad_text.h"
-#include "util/text_format.h"
 #include "util/ascii.h"
+#include "util/text_format.h"
 
 namespace velk {
 namespace {
-
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
@@ -92,8 +91,7 @@ class FootprintScan {
       } else if (ascii_iequal(key, "MPN") ||
                  ascii_iequal(key, "Manufacturer Part Number")) {
         c->mpn = value;
-      } else if (ascii_iequal(key, "LCSC") ||
-                 ascii_iequal(key, "JLCPCB")) {
+      } else if (ascii_iequal(key, "LCSC") || ascii_iequal(key, "JLCPCB")) {
         c->lcsc = value;
       }
     });

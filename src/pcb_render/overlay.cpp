@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "util/text_format.h"
 #include "util/large_buffer.h"
+#include "util/text_format.h"
 
 namespace velk {
 namespace {

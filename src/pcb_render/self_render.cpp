@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "pcb_render/overlay.h"
-#include "util/text_format.h"
 #include "util/large_buffer.h"
+#include "util/text_format.h"
 
 namespace velk {
 

@@ -85,7 +85,8 @@ size_t last_component_start(std::string_view path) {
 size_t extension_dot(std::string_view path) {
   size_t start = last_component_start(path);
   size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || dot <= start) return std::string_view::npos;
+  if (dot == std::string_view::npos || dot <= start)
+    return std::string_view::npos;
   return dot;
 }
 

@@ -30,7 +30,8 @@ TEST(InnerLayerNames, SortedByIndexWithDuplicatesDropped) {
       // An ordinal past 32 bits skips the match.
       {"(99999999999 \"In1.Cu\" signal) (2 \"In2.Cu\" signal)", {"In2.Cu"}},
       // Adjacent repeats collapse (the layer table and a stackup entry).
-      {"(1 \"In1.Cu\" s)(1 \"In1.Cu\" s)(2 \"In2.Cu\" s)", {"In1.Cu", "In2.Cu"}},
+      {"(1 \"In1.Cu\" s)(1 \"In1.Cu\" s)(2 \"In2.Cu\" s)",
+       {"In1.Cu", "In2.Cu"}},
       {"(layer \"In1.Cu\")", {}},
       {"", {}},
   };
@@ -60,8 +61,9 @@ TEST(RenderPipeline, EagleSniff) {
   CaptureStderr();
   RenderedBoard r = render_board_text("(kicad_pcb (title \"<eagle <board\"))");
   std::string err = GetCapturedStderr();
-  EXPECT_EQ(err.rfind("[velk-layview] eagle/fusion parse failed (eagle .brd: ", 0),
-            0u)
+  EXPECT_EQ(
+      err.rfind("[velk-layview] eagle/fusion parse failed (eagle .brd: ", 0),
+      0u)
       << err;
   EXPECT_NE(err.find("); trying KiCad\n" + std::string(kUnavailable)),
             std::string::npos)
@@ -78,8 +80,8 @@ TEST(RenderPipeline, CompoundSignatureNeedsNineBytes) {
   CaptureStderr();
   render_board_bytes(signature + "x", std::nullopt);
   std::string err = GetCapturedStderr();
-  EXPECT_EQ(err.rfind("[velk-layview] altium parse failed (altium .PcbDoc: ", 0),
-            0u)
+  EXPECT_EQ(
+      err.rfind("[velk-layview] altium parse failed (altium .PcbDoc: ", 0), 0u)
       << err;
   EXPECT_NE(err.find(")\n" + std::string(kUnavailable)), std::string::npos);
 }
@@ -96,7 +98,8 @@ TEST(RenderPipeline, BaseIsIgnoredForTextBoards) {
 
 TEST(BaseFitDocument, ViewBoxAndInnerContent) {
   Board board;
-  const std::string overlay_start = "<g class=\"velk-fit\"><g class=\"velk-overlay\"";
+  const std::string overlay_start =
+      "<g class=\"velk-fit\"><g class=\"velk-overlay\"";
   std::string doc = base_fit_document(
       "<?xml?><svg width=\"612\" height=\"792\" viewBox=\"0 0 612 792\"><g "
       "id=\"a\"/></svg>\n",
@@ -112,21 +115,23 @@ TEST(BaseFitDocument, ViewBoxAndInnerContent) {
 
   // No viewBox: the board's, in shortest form. No "<svg": empty base group.
   doc = base_fit_document("<g/>", ViewBox{-1, -1, 102, 82.5}, board);
-  EXPECT_EQ(doc.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-1 -1 "
-                      "102 82.5\" preserveAspectRatio=\"xMidYMid meet\"><g "
-                      "class=\"velk-base\"></g>" +
-                          overlay_start,
-                      0),
-            0u)
+  EXPECT_EQ(
+      doc.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-1 -1 "
+                "102 82.5\" preserveAspectRatio=\"xMidYMid meet\"><g "
+                "class=\"velk-base\"></g>" +
+                    overlay_start,
+                0),
+      0u)
       << doc;
   // A "</svg>" before the root's start tag ends leaves the base empty, and an
   // unterminated viewBox runs to the end of the base.
   doc = base_fit_document("</svg><svg viewBox=\"1 2", ViewBox{}, board);
-  EXPECT_EQ(doc.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"1 2\" "
-                      "preserveAspectRatio=\"xMidYMid meet\"><g "
-                      "class=\"velk-base\"></g>",
-                      0),
-            0u)
+  EXPECT_EQ(
+      doc.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"1 2\" "
+                "preserveAspectRatio=\"xMidYMid meet\"><g "
+                "class=\"velk-base\"></g>",
+                0),
+      0u)
       << doc;
 }
 

@@ -32,26 +32,28 @@ Board two_net_board() {
 TEST(BoardMeta, EmptyBoardCompact) {
   Board board;
   BoardMeta meta = build_board_meta(board, board_view_box(board), {});
-  EXPECT_EQ(write_meta_compact(meta),
-            "{\"width_mm\":12.0,\"height_mm\":12.0,\"view_box\":[-1.0,-1.0,12.0,"
-            "12.0],\"net_names\":{},\"components\":[],\"track_count\":0,"
-            "\"via_count\":0,\"pad_count\":0,\"inner_layers\":[]}");
+  EXPECT_EQ(
+      write_meta_compact(meta),
+      "{\"width_mm\":12.0,\"height_mm\":12.0,\"view_box\":[-1.0,-1.0,12.0,"
+      "12.0],\"net_names\":{},\"components\":[],\"track_count\":0,"
+      "\"via_count\":0,\"pad_count\":0,\"inner_layers\":[]}");
 }
 
 TEST(BoardMeta, EmptyBoardIndented) {
   Board board;
   BoardMeta meta = build_board_meta(board, board_view_box(board), {});
-  EXPECT_EQ(write_meta_indented(meta),
-            "{\n  \"width_mm\": 12.0,\n  \"height_mm\": 12.0,\n  \"view_box\": [\n"
-            "    -1.0,\n    -1.0,\n    12.0,\n    12.0\n  ],\n"
-            "  \"net_names\": {},\n  \"components\": [],\n  \"track_count\": 0,\n"
-            "  \"via_count\": 0,\n  \"pad_count\": 0,\n  \"inner_layers\": []\n}");
+  EXPECT_EQ(
+      write_meta_indented(meta),
+      "{\n  \"width_mm\": 12.0,\n  \"height_mm\": 12.0,\n  \"view_box\": [\n"
+      "    -1.0,\n    -1.0,\n    12.0,\n    12.0\n  ],\n"
+      "  \"net_names\": {},\n  \"components\": [],\n  \"track_count\": 0,\n"
+      "  \"via_count\": 0,\n  \"pad_count\": 0,\n  \"inner_layers\": []\n}");
 }
 
 TEST(BoardMeta, ComponentsCountsAndInnerLayers) {
   Board board = two_net_board();
-  BoardMeta meta = build_board_meta(board, ViewBox{-1, -1, 102, 82},
-                                    {"In1.Cu", "In2.Cu"});
+  BoardMeta meta =
+      build_board_meta(board, ViewBox{-1, -1, 102, 82}, {"In1.Cu", "In2.Cu"});
   EXPECT_EQ(write_meta_compact(meta),
             "{\"width_mm\":102.0,\"height_mm\":82.0,\"view_box\":[-1.0,-1.0,"
             "102.0,82.0],\"net_names\":{\"1\":\"GND\"},\"components\":[{"

@@ -7,7 +7,8 @@
 namespace velk {
 namespace {
 
-void expect_view_box(const ViewBox& vb, double x, double y, double w, double h) {
+void expect_view_box(const ViewBox& vb, double x, double y, double w,
+                     double h) {
   EXPECT_DOUBLE_EQ(vb.x, x);
   EXPECT_DOUBLE_EQ(vb.y, y);
   EXPECT_DOUBLE_EQ(vb.width, w);
@@ -22,8 +23,10 @@ Component component_at(double x0, double y0, double x1, double y1) {
 
 TEST(BoardViewBox, OutlineAloneFramesTheBoard) {
   Board board;
-  board.edge.push_back(GfxPath{"M 0.000 0.000 L 100.000 0.000 L 100.000 80.000 "
-                               "L 0.000 80.000 Z", 0.1, false});
+  board.edge.push_back(
+      GfxPath{"M 0.000 0.000 L 100.000 0.000 L 100.000 80.000 "
+              "L 0.000 80.000 Z",
+              0.1, false});
   board.components.push_back(component_at(-50, -50, 500, 500));
   board.tracks.push_back(Track{"F.Cu", -30, -30, 300, 300, 0.2, 1});
   expect_view_box(board_view_box(board), -1, -1, 102, 82);

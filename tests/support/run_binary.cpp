@@ -74,8 +74,8 @@ RunResult run_program(const std::string& program,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   RunResult result;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr,
-                          argv.data(), envp.data());
+  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                          envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return result;
   int wstatus = 0;

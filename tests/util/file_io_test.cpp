@@ -32,7 +32,8 @@ TEST(FileIo, RoundTripAndErrors) {
   EXPECT_EQ(data.value(), "hi");
   auto missing = read_file(dir + "/does/not/exist");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().outermost(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().outermost(),
+            "No such file or directory (os error 2)");
   EXPECT_FALSE(write_file(dir + "/no/such/dir/x", "x").ok());
   std::remove(path.c_str());
 }

@@ -56,13 +56,18 @@ TEST(TextFormat, ShortestWithoutExponent) {
 TEST(TextFormat, XmlEscapeKeepsApostrophes) {
   EXPECT_EQ(xml_escape("Q<1> & \"x\" it's"),
             "Q&lt;1&gt; &amp; &quot;x&quot; it's");
-  EXPECT_EQ(xml_escape(std::string_view("a\x00" "b\x1f" "\tc\n\r", 8)),
-            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\tc\n\r");
+  EXPECT_EQ(xml_escape(std::string_view("a\x00"
+                                        "b\x1f"
+                                        "\tc\n\r",
+                                        8)),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\tc\n\r");
 }
 
 TEST(TextFormat, JsonStringEscapes) {
   std::string s;
-  append_json_string(s, std::string_view("a\"b\\c\b\t\n\f\r\x01\x1f/\xc3\xa9<", 16));
+  append_json_string(
+      s, std::string_view("a\"b\\c\b\t\n\f\r\x01\x1f/\xc3\xa9<", 16));
   EXPECT_EQ(s, "\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\\u001f/\xc3\xa9<\"");
   std::string lt;
   append_json_string(lt, "</script>", true);
@@ -71,7 +76,10 @@ TEST(TextFormat, JsonStringEscapes) {
 
 TEST(TextFormat, Utf8Lossy) {
   EXPECT_EQ(utf8_lossy("ok \xc3\xa9"), "ok \xc3\xa9");
-  EXPECT_EQ(utf8_lossy("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xff"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one maximal subpart: one U+FFFD.
   EXPECT_EQ(utf8_lossy("\xe2\x82"), "\xEF\xBF\xBD");
   EXPECT_EQ(utf8_lossy("\xed\xa0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -90,9 +98,8 @@ TEST(NumberParse, WholeTextMustParse) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"12", 12.0},  {"-0.5", -0.5}, {".5", 0.5},     {"5.", 5.0},
-      {"1.2.3", {}}, {".", {}},      {"", {}},        {"1x", {}},
-      {"+1", {}},
+      {"12", 12.0}, {"-0.5", -0.5}, {".5", 0.5}, {"5.", 5.0}, {"1.2.3", {}},
+      {".", {}},    {"", {}},       {"1x", {}},  {"+1", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_double(c.text), c.want) << c.text;

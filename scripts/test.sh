@@ -10,6 +10,16 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
 ./scripts/setup.sh
 
+# Style: every C++ file as clang-format (the repository's .clang-format) writes it.
+unformatted=$(git ls-files '*.cpp' '*.h' | while read -r f; do
+  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"
+done)
+if [ -n "$unformatted" ]; then
+  echo "not clang-formatted (run clang-format -i on them):" >&2
+  echo "$unformatted" >&2
+  exit 1
+fi
+
 ./scripts/build.sh build
 ctest --test-dir build --output-on-failure -j2
 

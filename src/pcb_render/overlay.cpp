@@ -54,23 +54,6 @@ void append_side(std::string& out, char32_t c) {
   }
 }
 
-// Appends a text of the board escaped for an attribute value. Beyond the
-// escaped markup characters, C0 control characters other than tab, line feed
-// and carriage return cannot appear in XML at all, not even as character
-// references; one stray byte in a pad name would make the whole document
-// unreadable, so each becomes U+FFFD.
-void append_attribute_text(std::string& out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
-    append_xml_escaped(out, text.substr(run, i - run));
-    out += "\xEF\xBF\xBD";
-    run = i + 1;
-  }
-  append_xml_escaped(out, text.substr(run));
-}
-
 // The id suffix of a hatch pattern: the colour without its leading '#'.
 std::string_view hatch_id(std::string_view colour) {
   while (!colour.empty() && colour.front() == '#') colour.remove_prefix(1);
@@ -256,15 +239,15 @@ void append_pad_identity(std::string& out, const Pad& pad) {
   out += " data-net=\"";
   append_uint(out, pad.net);
   out += "\" data-ref=\"";
-  append_attribute_text(out, pad.reference);
+  append_xml_escaped(out, pad.reference);
   out += "\" data-pad=\"";
-  append_attribute_text(out, pad.name);
+  append_xml_escaped(out, pad.name);
   out += "\" data-size=\"";
   append_fixed3(out, pad.width);
   out += "\xC3\x97";  // U+00D7 MULTIPLICATION SIGN
   append_fixed3(out, pad.height);
   out += "\" data-shape=\"";
-  append_attribute_text(out, pad.shape);
+  append_xml_escaped(out, pad.shape);
   out += "\" data-side=\"";
   append_side(out, pad.side);
   out += '"';

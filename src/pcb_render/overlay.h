@@ -30,8 +30,7 @@ std::string_view copper_colour(std::string_view layer);
 
 // Appends the identity attributes of `pad`, each with a leading space:
 // data-net, data-ref, data-pad, data-size ("{w}×{h}"), data-shape and
-// data-side. Texts are XML-escaped, and control characters that XML forbids
-// are replaced by U+FFFD.
+// data-side. Texts pass through xml_escape.
 void append_pad_identity(std::string& out, const Pad& pad);
 
 // True when `pad` is turned far enough to need a rotation group.

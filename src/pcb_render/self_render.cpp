@@ -291,13 +291,7 @@ std::string compose_self_rendered(const Board& board, const Theme& theme) {
   reserve_large(out, estimate_size(board));
 
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-  append_fixed3(out, vb.x);
-  out += ' ';
-  append_fixed3(out, vb.y);
-  out += ' ';
-  append_fixed3(out, vb.width);
-  out += ' ';
-  append_fixed3(out, vb.height);
+  append_fixed3_spaced(out, {vb.x, vb.y, vb.width, vb.height});
   out +=
       "\" preserveAspectRatio=\"xMidYMid meet\" "
       "font-family=\"ui-sans-serif,system-ui,sans-serif\">";

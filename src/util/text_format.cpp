@@ -79,6 +79,16 @@ void append_fixed(std::string& out, double value, int decimals) {
   out.append(buf, res.ptr);
 }
 
+void append_fixed3_spaced(std::string& out,
+                          std::initializer_list<double> values) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) out += ' ';
+    first = false;
+    append_fixed3(out, v);
+  }
+}
+
 void append_uint(std::string& out, uint64_t value) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, value);

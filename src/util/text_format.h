@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ void append_fixed(std::string& out, double value, int decimals);
 inline void append_fixed3(std::string& out, double value) {
   append_fixed(out, value, 3);
 }
+
+// Appends `values` with three decimals each, separated by single spaces, as
+// in a viewBox attribute ("-1.000 -1.000 102.000 82.000").
+void append_fixed3_spaced(std::string& out,
+                          std::initializer_list<double> values);
 
 // Appends an unsigned decimal integer.
 void append_uint(std::string& out, uint64_t value);

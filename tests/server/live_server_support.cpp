@@ -14,8 +14,6 @@
 
 #include <httplib.h>
 
-extern char** environ;
-
 namespace velk::testing {
 namespace {
 
@@ -86,19 +84,7 @@ bool ServerProcess::start(const std::vector<std::string>& args,
   std::vector<std::string> settings{"VELK_PORT_FORWARD_HOST=127.0.0.1",
                                     "KICAD_SERVICE_API=http://127.0.0.1:1"};
   settings.insert(settings.end(), env.begin(), env.end());
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool overridden = false;
-    for (const std::string& s : settings) {
-      if (s.substr(0, s.find('=')) == name) overridden = true;
-    }
-    if (!overridden) env_strings.push_back(entry);
-  }
-  for (const std::string& s : settings) {
-    if (s.find('=') != std::string::npos) env_strings.push_back(s);
-  }
+  std::vector<std::string> env_strings = merged_environment(settings);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

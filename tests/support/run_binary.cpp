@@ -34,14 +34,9 @@ TempDir::~TempDir() {
   if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
 }
 
-RunResult run_program(const std::string& program,
-                      const std::vector<std::string>& args,
-                      const std::vector<std::string>& env) {
-  TempDir capture;
-  std::string out_path = capture.file("stdout");
-  std::string err_path = capture.file("stderr");
-
-  std::vector<std::string> env_strings;
+std::vector<std::string> merged_environment(
+    const std::vector<std::string>& env) {
+  std::vector<std::string> merged;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
@@ -49,12 +44,22 @@ RunResult run_program(const std::string& program,
     for (const std::string& o : env) {
       if (o.substr(0, o.find('=')) == name) overridden = true;
     }
-    if (!overridden) env_strings.push_back(entry);
+    if (!overridden) merged.push_back(entry);
   }
   for (const std::string& o : env) {
-    if (o.find('=') != std::string::npos) env_strings.push_back(o);
+    if (o.find('=') != std::string::npos) merged.push_back(o);
   }
-  // "NAME" without '=' removes the variable.
+  return merged;
+}
+
+RunResult run_program(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+  TempDir capture;
+  std::string out_path = capture.file("stdout");
+  std::string err_path = capture.file("stderr");
+
+  std::vector<std::string> env_strings = merged_environment(env);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -14,6 +14,11 @@ struct RunResult {
   std::string err;
 };
 
+// The current environment with `env` (NAME=VALUE entries) laid over it: an
+// entry replaces the variable of the same name, and "NAME" alone removes it.
+std::vector<std::string> merged_environment(
+    const std::vector<std::string>& env);
+
 // Runs `program` with `args` (not including argv[0]) and the current
 // environment plus `env` (NAME=VALUE entries, which override). Waits for it.
 RunResult run_program(const std::string& program,

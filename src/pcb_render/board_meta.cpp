@@ -45,18 +45,10 @@ void write_meta(JsonWriter& w, const BoardMeta& meta) {
   w.begin_object();
   w.key("width_mm").number(meta.width_mm);
   w.key("height_mm").number(meta.height_mm);
-  w.key("view_box").begin_array();
-  w.number(meta.view_box.x).number(meta.view_box.y);
-  w.number(meta.view_box.width).number(meta.view_box.height);
-  w.end_array();
-  w.key("net_names").begin_object();
-  std::string number;
-  for (const auto& [id, name] : meta.net_names) {
-    number.clear();
-    append_uint(number, id);
-    w.key(number).string(name);
-  }
-  w.end_object();
+  w.key("view_box")
+      .number_array({meta.view_box.x, meta.view_box.y, meta.view_box.width,
+                     meta.view_box.height});
+  w.key("net_names").numbered_names(meta.net_names);
   w.key("components").begin_array();
   for (const Component& c : meta.components) write_component(w, c);
   w.end_array();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,27 @@ class JsonWriter {
   JsonWriter& integer(uint64_t value);
   JsonWriter& boolean(bool value);
   JsonWriter& null();
+  // An array of numbers.
+  JsonWriter& number_array(std::initializer_list<double> values) {
+    begin_array();
+    for (double v : values) number(v);
+    return end_array();
+  }
+
+  // An object mapping each number, written in decimal, to its name, in the
+  // order given (net tables of boards and schematics).
+  template <typename Pairs>
+  JsonWriter& numbered_names(const Pairs& pairs) {
+    begin_object();
+    std::string number;
+    for (const auto& [id, name] : pairs) {
+      number.clear();
+      append_uint(number, id);
+      key(number).string(name);
+    }
+    return end_object();
+  }
+
   // Inserts already-formatted JSON text as one value.
   JsonWriter& raw(std::string_view json);
 

@@ -1,19 +1,8 @@
 #include "altium/compound_file.h"
 
-#include <mutex>
-
 namespace velk::altium {
-namespace {
-
-void init_gsf_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
-}
-
-}  // namespace
 
 Result<CompoundFile> CompoundFile::open(std::string_view bytes) {
-  init_gsf_once();
   GObjectRef<GsfInput> input(
       gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                            static_cast<gsf_off_t>(bytes.size()), FALSE));

@@ -56,17 +56,34 @@ Result<std::string> read_file(const std::string& path) {
 }
 
 Result<void> write_file(const std::string& path, std::string_view data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // An existing file is overwritten in place and then cut to the new length,
+  // rather than truncated on open: truncating first frees every block of the
+  // old content only for the writes to allocate them again, which on ext4
+  // costs more than writing a large drawing does. The file ends up the same
+  // either way, also when a write fails (it is cut after the bytes written).
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Error(os_error_text(errno));
   FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Error(os_error_text(errno));
+  // Devices and pipes have no length to cut.
+  const bool regular = S_ISREG(st.st_mode);
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error(os_error_text(errno));
+      const int write_error = errno;
+      if (regular && ::ftruncate(fd, static_cast<off_t>(done)) != 0) {
+        // The write's error is the one reported.
+      }
+      return Error(os_error_text(write_error));
     }
     done += static_cast<size_t>(n);
+  }
+  if (regular && st.st_size != static_cast<off_t>(done) &&
+      ::ftruncate(fd, static_cast<off_t>(done)) != 0) {
+    return Error(os_error_text(errno));
   }
   closer.fd = -1;
   if (::close(fd) != 0) return Error(os_error_text(errno));

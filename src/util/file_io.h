@@ -1,5 +1,5 @@
 // Whole-file reading and writing. Files are read in one piece and written in
-// one piece (created or truncated, never appended).
+// one piece (created or replaced, never appended).
 #pragma once
 
 #include <string>
@@ -13,7 +13,9 @@ namespace velk {
 // e.g. "No such file or directory (os error 2)".
 Result<std::string> read_file(const std::string& path);
 
-// Creates or truncates `path` and writes `data`. Error as for read_file.
+// Creates `path` or rewrites it so that it holds exactly `data` (an existing
+// file keeps its inode, owner and mode, as with truncation). Error as for
+// read_file.
 Result<void> write_file(const std::string& path, std::string_view data);
 
 // The operating system's text for errno value `err`, in the form

@@ -26,7 +26,7 @@ TEST(FileIo, RoundTripAndErrors) {
   std::string dir = ::testing::TempDir();
   std::string path = dir + "/velk_file_io_test.txt";
   ASSERT_TRUE(write_file(path, "hello").ok());
-  ASSERT_TRUE(write_file(path, "hi").ok());  // truncates
+  ASSERT_TRUE(write_file(path, "hi").ok());  // shorter: cut to length
   auto data = read_file(path);
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data.value(), "hi");
@@ -36,6 +36,27 @@ TEST(FileIo, RoundTripAndErrors) {
             "No such file or directory (os error 2)");
   EXPECT_FALSE(write_file(dir + "/no/such/dir/x", "x").ok());
   std::remove(path.c_str());
+}
+
+// An existing file is rewritten in place: whatever its old length, it ends
+// up holding exactly the new bytes; files without a length work too.
+TEST(FileIo, RewritesExistingFilesToExactlyTheNewBytes) {
+  std::string path = ::testing::TempDir() + "/velk_file_io_rewrite.txt";
+  const std::string longer(100000, 'a');
+  const std::string shorter = "new content";
+  for (const std::string* before : {&longer, &shorter}) {
+    for (const std::string* after : {&longer, &shorter}) {
+      ASSERT_TRUE(write_file(path, *before).ok());
+      ASSERT_TRUE(write_file(path, *after).ok());
+      auto data = read_file(path);
+      ASSERT_TRUE(data.ok());
+      EXPECT_EQ(data.value(), *after);
+    }
+  }
+  ASSERT_TRUE(write_file(path, "").ok());
+  EXPECT_EQ(read_file(path).value(), "");
+  std::remove(path.c_str());
+  EXPECT_TRUE(write_file("/dev/null", shorter).ok());
 }
 
 }  // namespace

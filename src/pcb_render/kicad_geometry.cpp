@@ -74,39 +74,14 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// -?[\d.]+ at `p`: returns the end of the number, or null when there is
-// none, and stores parse_number of the matched text in `value`. Scanning and
-// the plain-decimal conversion share one loop.
-const char* scan_number(const char* p, const char* end, double* value) {
-  const char* const start = p;
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  const char* const body = p;
-  uint64_t mantissa = 0;  // meaningful while at most 15 digits
-  const char* dot = nullptr;
-  int dots = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - '0';
-    if (digit < 10) {
-      mantissa = mantissa * 10 + digit;
-    } else if (*p == '.') {
-      ++dots;
-      dot = p;
-    } else {
-      break;
-    }
+// The end of the match of -?[\d.]+ at `p`, or null when there is none.
+const char* number_end(const char* p, const char* end) {
+  const char* const body = p != end && *p == '-' ? p + 1 : p;
+  const char* q = body;
+  while (q != end && (static_cast<unsigned char>(*q - '0') < 10 || *q == '.')) {
+    ++q;
   }
-  if (p == body) return nullptr;
-  const long digits = (p - body) - dots;
-  if (dots <= 1 && digits > 0 && digits <= 15) {
-    const long decimals = dot != nullptr ? p - dot - 1 : 0;
-    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
-    *value = negative ? -v : v;
-  } else {
-    *value =
-        parse_number(std::string_view(start, static_cast<size_t>(p - start)));
-  }
-  return p;
+  return q == body ? nullptr : q;
 }
 
 const char* skip_spaces(const char* p, const char* end) {
@@ -114,15 +89,14 @@ const char* skip_spaces(const char* p, const char* end) {
   return p;
 }
 
-}  // namespace
-
-// The xy pattern, "\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\)", iterated by hand: zone
-// fills are hundreds of thousands of points, and this loop is where a large
-// board's scan spends its time. It matches exactly what the pattern matches
-// (the tests hold it against RE2 on real boards).
-std::vector<Point> all_xy_points(std::string_view text) {
-  std::vector<Point> points;
-  points.reserve(text.size() / 24);  // a written point takes 20-30 bytes
+// Calls visit(x, y) with the two number texts of every match of the xy
+// pattern, "\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\)", in `text`, in order. The
+// pattern iterated by hand: zone fills are hundreds of thousands of points,
+// and this loop is where a large board's scan spends its time. It matches
+// exactly what the pattern matches (the tests hold it against RE2 on real
+// boards).
+template <typename Visit>
+void for_each_xy(std::string_view text, Visit visit) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
@@ -133,17 +107,45 @@ std::vector<Point> all_xy_points(std::string_view text) {
     if (end - s < 3 || s[1] != 'x' || s[2] != 'y') continue;
     const char* x = skip_spaces(s + 3, end);
     if (x == s + 3) continue;
-    Point point;
-    const char* x_end = scan_number(x, end, &point.x);
+    const char* x_end = number_end(x, end);
     if (x_end == nullptr) continue;
     const char* y = skip_spaces(x_end, end);
     if (y == x_end) continue;
-    const char* y_end = scan_number(y, end, &point.y);
+    const char* y_end = number_end(y, end);
     if (y_end == nullptr || y_end == end || *y_end != ')') continue;
-    points.push_back(point);
+    visit(std::string_view(x, static_cast<size_t>(x_end - x)),
+          std::string_view(y, static_cast<size_t>(y_end - y)));
     p = y_end + 1;
   }
+}
+
+// append_fixed3 of parse_number(text), straight from the text where that
+// gives the same digits.
+void append_coordinate(std::string& out, std::string_view text) {
+  if (!append_decimal_fixed3(out, text)) append_fixed3(out, parse_number(text));
+}
+
+}  // namespace
+
+std::vector<Point> all_xy_points(std::string_view text) {
+  std::vector<Point> points;
+  for_each_xy(text, [&](std::string_view x, std::string_view y) {
+    points.push_back(Point{parse_number(x), parse_number(y)});
+  });
   return points;
+}
+
+size_t append_xy_polygon_path(std::string& out, std::string_view text) {
+  size_t count = 0;
+  for_each_xy(text, [&](std::string_view x, std::string_view y) {
+    out += count++ == 0 ? 'M' : 'L';
+    append_coordinate(out, x);
+    out += ' ';
+    append_coordinate(out, y);
+    out += ' ';
+  });
+  if (count > 0) out += 'Z';
+  return count;
 }
 
 Point place_point(Point p, const Placement& placement) {

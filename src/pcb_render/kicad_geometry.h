@@ -54,6 +54,12 @@ std::optional<double> find_number(KicadPattern pattern, std::string_view block);
 // Every point of the xy clauses of `text`, in order.
 std::vector<Point> all_xy_points(std::string_view text);
 
+// Appends polygon_path(all_xy_points(text), true) to `out`, formatted
+// straight from the number texts where that gives the same digits, and
+// returns the number of points (with none, nothing is appended). Zone fills
+// take this way: they are most of the numbers of a large board.
+size_t append_xy_polygon_path(std::string& out, std::string_view text);
+
 // "M {x1} {y1} L {x2} {y2}".
 std::string line_path(Point a, Point b);
 

@@ -138,10 +138,12 @@ class BoardItemScan {
   void add_polygons(std::string_view polygon, std::string_view layer, NetId net,
                     bool outline_only) {
     for (std::string_view pts : find_blocks(polygon, "pts")) {
-      std::vector<Point> points = all_xy_points(pts);
-      if (points.size() <= 2) continue;
-      board_->zones.push_back(Zone{polygon_path(points, true),
-                                   std::string(layer), net, outline_only});
+      // A written point takes 20-30 bytes and its path 15-20.
+      std::string d;
+      d.reserve(pts.size());
+      if (append_xy_polygon_path(d, pts) <= 2) continue;
+      board_->zones.push_back(
+          Zone{std::move(d), std::string(layer), net, outline_only});
     }
   }
 

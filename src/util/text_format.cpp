@@ -13,6 +13,53 @@ namespace {
 // (1.8e308 has 309 integral digits).
 constexpr size_t kNumberBuffer = 400;
 
+// "00", "01", … "99": decimal digits are written two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value` backwards, ending just before `end`,
+// and returns where they start; exactly `min_digits` digits or more (leading
+// zeros fill up to it).
+char* write_digits_backwards(char* end, uint64_t value, int min_digits) {
+  char* p = end;
+  while (value >= 100) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  while (end - p < min_digits) *--p = '0';
+  return p;
+}
+
+// Appends `units` / 10^decimals in fixed notation: the integral digits, then
+// "." and exactly `decimals` digits; a leading "-" when `negative`.
+void append_scaled(std::string& out, uint64_t units, int decimals,
+                   bool negative) {
+  static constexpr uint64_t kPow10[10] = {
+      1,      10,      100,      1000,      10000,
+      100000, 1000000, 10000000, 100000000, 1000000000};
+  char buf[48];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  if (decimals > 0) {
+    p = write_digits_backwards(end, units % kPow10[decimals], decimals);
+    *--p = '.';
+    units /= kPow10[decimals];
+  }
+  p = write_digits_backwards(p, units, 1);
+  if (negative) *--p = '-';
+  out.append(p, static_cast<size_t>(end - p));
+}
+
 // Exact fixed formatting for the common case: a finite value whose scaled
 // magnitude fits 64 bits, up to nine decimals. The double is split into its
 // integer significand and binary exponent, scaled by 10^decimals in 128-bit
@@ -52,20 +99,7 @@ bool append_fixed_fast(std::string& out, double value, int decimals) {
     }
     units = static_cast<uint64_t>(quotient);
   }
-  char buf[48];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
-  }
-  if (decimals > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  if (std::signbit(value)) *--p = '-';
-  out.append(p, static_cast<size_t>(end - p));
+  append_scaled(out, units, decimals, std::signbit(value));
   return true;
 }
 
@@ -87,6 +121,56 @@ void append_fixed3_spaced(std::string& out,
     first = false;
     append_fixed3(out, v);
   }
+}
+
+bool append_decimal_fixed3(std::string& out, std::string_view number) {
+  const char* p = number.data();
+  const char* const end = p + number.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  while (p != end && *p == '0') ++p;  // leading zeros say nothing
+  // The integral digits, then up to three decimals, as one integer.
+  uint64_t units = 0;
+  int digits = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    units = units * 10 + static_cast<unsigned>(*p - '0');
+    ++digits;
+  }
+  bool any_digit = p != number.data() + negative;
+  int decimals = 0;
+  if (p != end && *p == '.') {
+    for (++p; p != end && decimals < 3; ++p, ++decimals) {
+      const unsigned digit = static_cast<unsigned char>(*p - '0');
+      if (digit >= 10) return false;
+      units = units * 10 + digit;
+    }
+    any_digit = any_digit || decimals > 0;
+  }
+  for (int k = decimals; k < 3; ++k) units *= 10;
+  // The digits beyond the third decimal decide the rounding.
+  const char* const rest = p;
+  bool above_half = false;
+  if (p != end) {
+    const unsigned first = static_cast<unsigned char>(*p - '0');
+    if (first >= 10) return false;
+    bool nonzero_after = false;
+    for (++p; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p - '0');
+      if (digit >= 10) return false;
+      nonzero_after = nonzero_after || digit != 0;
+    }
+    // An exact tie at the fourth decimal is decided by the binary value.
+    if (first == 5 && !nonzero_after) return false;
+    above_half = first > 5 || (first == 5 && nonzero_after);
+    any_digit = true;
+  }
+  // The binary value lands on the same side of every rounding tie as the
+  // decimal text only while the text has at most 15 significant digits.
+  const long total = digits + static_cast<long>(end - rest) + decimals;
+  if (!any_digit || total > 15) return false;
+  if (above_half) ++units;
+  append_scaled(out, units, 3, negative);
+  return true;
 }
 
 void append_uint(std::string& out, uint64_t value) {

@@ -22,6 +22,14 @@ inline void append_fixed3(std::string& out, double value) {
   append_fixed(out, value, 3);
 }
 
+// Appends the decimal text `number` ("-?digits[.digits]", leading zeros and
+// a bare "." end allowed) with three decimals, exactly as append_fixed3 of
+// the double nearest to it would, without the conversion to binary and back.
+// Returns false, appending nothing, for any other text and where the binary
+// value decides the rounding: an exact tie at the fourth decimal, or more
+// than 15 significant digits.
+bool append_decimal_fixed3(std::string& out, std::string_view number);
+
 // Appends `values` with three decimals each, separated by single spaces, as
 // in a viewBox attribute ("-1.000 -1.000 102.000 82.000").
 void append_fixed3_spaced(std::string& out,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "util/number_parse.h"
 #include "util/text_format.h"
 
 namespace velk {
@@ -90,6 +91,79 @@ TEST(AppendFixed, AgreesWithToCharsOnRandomValues) {
     ASSERT_EQ(formatted(v, d), reference(v, d)) << v << " @" << d;
     ASSERT_EQ(formatted(raw, d), reference(raw, d)) << raw << " @" << d;
   }
+}
+
+// append_decimal_fixed3 rounds the decimal text itself; it must give what
+// formatting the parsed double gives, or decline.
+std::string via_double(std::string_view text) {
+  std::string out;
+  append_fixed(out, parse_double(text).value_or(0.0), 3);
+  return out;
+}
+
+TEST(AppendDecimalFixed3, AgreesWithTheParsedValueOrDeclines) {
+  struct Case {
+    const char* text;
+    const char* expected;  // nullptr: declined
+  };
+  const Case cases[] = {
+      {"150.661892", "150.662"},
+      {"-150.66151", "-150.662"},
+      {"0.0005", nullptr},
+      {"1.0625", nullptr},  // exact ties
+      {"0.00050001", "0.001"},
+      {"0.00049999", "0.000"},
+      {"-0.0001", "-0.000"},
+      {"-0", "-0.000"},
+      {"999.9996", "1000.000"},
+      {"007.25", "7.250"},
+      {".5", "0.500"},
+      {"5.", "5.000"},
+      {"12", "12.000"},
+      {"0", "0.000"},
+      {".", nullptr},
+      {"-", nullptr},
+      {"", nullptr},
+      {"1.2.3", nullptr},
+      {"1.2345.6", nullptr},
+      {"1e3", nullptr},
+      {"nan", nullptr},
+      {"123456789012.3456", nullptr},
+      {"12345678901.2346", "12345678901.235"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    bool done = append_decimal_fixed3(out, c.text);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(done) << c.text;
+      EXPECT_EQ(out, "x") << c.text;
+    } else {
+      EXPECT_TRUE(done) << c.text;
+      EXPECT_EQ(out, std::string("x") + c.expected) << c.text;
+      EXPECT_EQ(out.substr(1), via_double(c.text)) << c.text;
+    }
+  }
+}
+
+TEST(AppendDecimalFixed3, AgreesWithTheParsedValueOnRandomTexts) {
+  std::mt19937_64 rng(777);
+  std::uniform_int_distribution<int> length(0, 9);
+  std::uniform_int_distribution<int> digit(0, 9);
+  int accepted = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    if (i % 3 == 0) text += '-';
+    for (int k = length(rng); k > 0; --k) text += char('0' + digit(rng));
+    if (i % 7 != 0) text += '.';
+    for (int k = length(rng); k > 0; --k) text += char('0' + digit(rng));
+    // Ties and near-ties at the fourth decimal.
+    if (i % 5 == 0) text += i % 10 == 0 ? "5" : "50001";
+    std::string out;
+    if (!append_decimal_fixed3(out, text)) continue;
+    ++accepted;
+    ASSERT_EQ(out, via_double(text)) << text;
+  }
+  EXPECT_GT(accepted, 200000);
 }
 
 }  // namespace

@@ -206,10 +206,21 @@ std::vector<std::string_view> find_blocks(std::string_view text,
   return blocks;
 }
 
-std::vector<std::vector<std::string_view>> find_blocks_multi(
-    std::string_view text, const std::vector<std::string_view>& keywords) {
+namespace {
+
+bool is_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The one-pass search of find_blocks_multi, over `text` with the `cut`
+// blocks (see find_blocks_multi_around) passed over. Returns false, with a
+// partial result, when a found block encloses a cut block.
+bool scan_blocks_multi(std::string_view text,
+                       const std::vector<std::string_view>& keywords,
+                       const std::vector<std::string_view>& cut,
+                       std::vector<std::vector<std::string_view>>* blocks) {
   const size_t k = keywords.size();
-  std::vector<std::vector<std::string_view>> blocks(k);
+  blocks->assign(k, {});
   // Per keyword, where its search resumes (after its last block).
   std::vector<size_t> resume(k, 0);
   bool first_letter[256] = {};
@@ -219,11 +230,20 @@ std::vector<std::vector<std::string_view>> find_blocks_multi(
   std::unique_ptr<UnclosedTail> tail;
   const char* const base = text.data();
   const size_t n = text.size();
+  auto cut_start = [&](size_t j) {
+    return j < cut.size() ? static_cast<size_t>(cut[j].data() - base) : npos;
+  };
+  size_t next_cut = 0;  // the first cut block not yet passed
   size_t from = 0;
   while (from < n) {
     const void* hit = memchr(base + from, '(', n - from);
     if (hit == nullptr) break;
     const size_t s = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    if (s >= cut_start(next_cut)) {
+      from = cut_start(next_cut) + cut[next_cut].size();
+      ++next_cut;
+      continue;
+    }
     from = s + 1;
     if (s + 1 >= n || !first_letter[static_cast<unsigned char>(base[s + 1])]) {
       continue;
@@ -238,15 +258,44 @@ std::vector<std::vector<std::string_view>> find_blocks_multi(
       size_t end = npos;
       if (tail == nullptr || tail->closes(s)) end = closing_paren(text, s);
       if (end == npos) {
-        blocks[i].push_back(text.substr(s, 1));
+        (*blocks)[i].push_back(text.substr(s, 1));
         if (tail == nullptr) tail = std::make_unique<UnclosedTail>(text, s);
         resume[i] = s + 1;
       } else {
-        blocks[i].push_back(text.substr(s, end - s + 1));
+        if (end > cut_start(next_cut)) return false;
+        (*blocks)[i].push_back(text.substr(s, end - s + 1));
         resume[i] = end + 1;
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string_view>> find_blocks_multi(
+    std::string_view text, const std::vector<std::string_view>& keywords) {
+  std::vector<std::vector<std::string_view>> blocks;
+  scan_blocks_multi(text, keywords, {}, &blocks);
+  return blocks;
+}
+
+std::optional<std::vector<std::vector<std::string_view>>>
+find_blocks_multi_around(std::string_view text,
+                         const std::vector<std::string_view>& keywords,
+                         const std::vector<std::string_view>& cut) {
+  for (std::string_view block : cut) {
+    // An unclosed block ("(") changes the depth of everything after it.
+    if (block.size() < 2) return std::nullopt;
+    // Only white space or a ")" before a cut block keeps the text around it
+    // from joining into a keyword once the block is gone.
+    const size_t at = static_cast<size_t>(block.data() - text.data());
+    if (at > 0 && !is_space(text[at - 1]) && text[at - 1] != ')') {
+      return std::nullopt;
+    }
+  }
+  std::vector<std::vector<std::string_view>> blocks;
+  if (!scan_blocks_multi(text, keywords, cut, &blocks)) return std::nullopt;
   return blocks;
 }
 

@@ -5,6 +5,7 @@
 // it does not know and of damaged files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,18 @@ std::vector<std::string_view> find_blocks(std::string_view text,
 // search per keyword when a large text is searched for many keywords.
 std::vector<std::vector<std::string_view>> find_blocks_multi(
     std::string_view text, const std::vector<std::string_view>& keywords);
+
+// find_blocks_multi of remove_blocks(text, cut), answered on `text` itself
+// without the copy: the blocks are slices of `text` between the cut blocks,
+// with the same contents. `cut` are closed blocks of `text` as find_blocks
+// returns them. Since each of them is balanced, cutting it out changes no
+// depth elsewhere; nullopt in the cases where cutting changes more than that
+// (an unclosed cut block, text that would join across a cut, a found block
+// that encloses a cut block), in which the caller cuts the text.
+std::optional<std::vector<std::vector<std::string_view>>>
+find_blocks_multi_around(std::string_view text,
+                         const std::vector<std::string_view>& keywords,
+                         const std::vector<std::string_view>& cut);
 
 // `text` with every one of `blocks` (non-overlapping slices of `text`, in text
 // order, as find_blocks returns them) cut out; the gaps are copied once.

@@ -1,5 +1,6 @@
 #include "pcb_render/kicad_scan.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,32 @@ void route_board_graphic(std::string_view layer, GfxPath path, Board* board) {
   if (list != nullptr) list->push_back(std::move(path));
 }
 
-// The items outside footprints; `text` is the board text with every
-// footprint cut out.
+// The items outside footprints.
 class BoardItemScan {
  public:
-  BoardItemScan(std::string_view text, const KicadNets& nets, Board* board)
-      : text_(text), nets_(nets), board_(board) {}
+  BoardItemScan(const KicadNets& nets, Board* board)
+      : nets_(nets), board_(board) {}
 
-  void run() {
+  // The items of `text` with the `footprints` blocks cut out.
+  void run(std::string_view text,
+           const std::vector<std::string_view>& footprints) {
     // One pass over the (large) board text finds the blocks of every kind.
-    std::vector<std::vector<std::string_view>> found = find_blocks_multi(
-        text_,
-        {"segment", "arc", "via", "zone", "gr_line", "gr_arc", "gr_text"});
+    const std::vector<std::string_view> keywords = {
+        "segment", "arc", "via", "zone", "gr_line", "gr_arc", "gr_text"};
+    std::optional<std::vector<std::vector<std::string_view>>> around =
+        find_blocks_multi_around(text, keywords, footprints);
+    if (around) {
+      scan(*around);
+    } else {
+      const std::string board_text = remove_blocks(text, footprints);
+      scan(find_blocks_multi(board_text, keywords));
+    }
+  }
+
+  using Blocks = std::vector<std::string_view>;
+
+ private:
+  void scan(const std::vector<Blocks>& found) {
     scan_segments(found[0]);
     scan_arcs(found[1]);
     scan_vias(found[2]);
@@ -65,9 +80,6 @@ class BoardItemScan {
     scan_texts(found[6]);
   }
 
-  using Blocks = std::vector<std::string_view>;
-
- private:
   void scan_segments(const Blocks& blocks) {
     board_->tracks.reserve(blocks.size());
     for (std::string_view b : blocks) {
@@ -206,7 +218,6 @@ class BoardItemScan {
     }
   }
 
-  std::string_view text_;
   const KicadNets& nets_;
   Board* board_;
 };
@@ -219,10 +230,7 @@ Board scan_kicad_board(std::string_view text) {
   // Footprints are read from the whole text; everything else from the text
   // without them, so that footprint drawings are not taken for board ones.
   std::vector<std::string_view> footprints = find_blocks(text, "footprint");
-  {
-    const std::string board_text = remove_blocks(text, footprints);
-    BoardItemScan(board_text, nets, &board).run();
-  }
+  BoardItemScan(nets, &board).run(text, footprints);
   board.pads.reserve(footprints.size() * 4);
   board.components.reserve(footprints.size());
   for (std::string_view footprint : footprints) {

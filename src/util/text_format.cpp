@@ -124,52 +124,79 @@ void append_fixed3_spaced(std::string& out,
 }
 
 bool append_decimal_fixed3(std::string& out, std::string_view number) {
+  // Longer texts have more than 15 digits, or leading zeros, which the
+  // general path handles as well.
+  constexpr size_t kLongest = 24;
+  if (number.size() > kLongest) return false;
   const char* p = number.data();
   const char* const end = p + number.size();
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  while (p != end && *p == '0') ++p;  // leading zeros say nothing
-  // The integral digits, then up to three decimals, as one integer.
-  uint64_t units = 0;
-  int digits = 0;
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-    units = units * 10 + static_cast<unsigned>(*p - '0');
-    ++digits;
+  auto is_digit = [](char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+  };
+  // The digits are copied as they stand: the integral ones without leading
+  // zeros, then "." and the first three decimals, padded with zeros.
+  char buf[kLongest + 8];
+  char* w = buf;
+  if (p != end && *p == '-') *w++ = *p++;
+  const char* const body = p;
+  while (p != end && *p == '0') ++p;
+  const char* const integral = p;
+  while (p != end && is_digit(*p)) ++p;
+  const long integral_digits = p - integral;
+  bool any_digit = p != body;
+  char* const digits = w;
+  if (integral_digits == 0) {
+    *w++ = '0';
+  } else {
+    std::memcpy(w, integral, static_cast<size_t>(integral_digits));
+    w += integral_digits;
   }
-  bool any_digit = p != number.data() + negative;
+  *w++ = '.';
   int decimals = 0;
   if (p != end && *p == '.') {
-    for (++p; p != end && decimals < 3; ++p, ++decimals) {
-      const unsigned digit = static_cast<unsigned char>(*p - '0');
-      if (digit >= 10) return false;
-      units = units * 10 + digit;
+    for (++p; p != end && decimals < 3 && is_digit(*p); ++p, ++decimals) {
+      *w++ = *p;
     }
     any_digit = any_digit || decimals > 0;
   }
-  for (int k = decimals; k < 3; ++k) units *= 10;
+  for (int k = decimals; k < 3; ++k) *w++ = '0';
   // The digits beyond the third decimal decide the rounding.
-  const char* const rest = p;
-  bool above_half = false;
+  bool round_up = false;
+  const long rest_digits = end - p;
   if (p != end) {
-    const unsigned first = static_cast<unsigned char>(*p - '0');
-    if (first >= 10) return false;
+    if (!is_digit(*p)) return false;  // a second '.', or not a number
+    const char first = *p;
     bool nonzero_after = false;
     for (++p; p != end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p - '0');
-      if (digit >= 10) return false;
-      nonzero_after = nonzero_after || digit != 0;
+      if (!is_digit(*p)) return false;
+      nonzero_after = nonzero_after || *p != '0';
     }
     // An exact tie at the fourth decimal is decided by the binary value.
-    if (first == 5 && !nonzero_after) return false;
-    above_half = first > 5 || (first == 5 && nonzero_after);
+    if (first == '5' && !nonzero_after) return false;
+    round_up = first >= '5';
     any_digit = true;
   }
   // The binary value lands on the same side of every rounding tie as the
   // decimal text only while the text has at most 15 significant digits.
-  const long total = digits + static_cast<long>(end - rest) + decimals;
-  if (!any_digit || total > 15) return false;
-  if (above_half) ++units;
-  append_scaled(out, units, 3, negative);
+  if (!any_digit || integral_digits + decimals + rest_digits > 15) return false;
+  if (round_up) {
+    char* q = w - 1;
+    for (;; --q) {
+      if (*q == '.') continue;
+      if (*q != '9') {
+        ++*q;
+        break;
+      }
+      *q = '0';
+      if (q == digits) {  // 999.9996 -> 1000.000
+        std::memmove(digits + 1, digits, static_cast<size_t>(w - digits));
+        *digits = '1';
+        ++w;
+        break;
+      }
+    }
+  }
+  out.append(buf, static_cast<size_t>(w - buf));
   return true;
 }
 

@@ -113,6 +113,42 @@ TEST(KicadBlocks, AgreesWithTheDefinitionOnRandomTexts) {
   }
 }
 
+// Searching around the cut blocks must give the blocks of the cut text, or
+// decline. Random texts with footprint-like blocks in odd places (inside
+// other blocks, unclosed, glued to keywords) take every way out.
+TEST(KicadBlocks, SearchAroundCutBlocksAgreesWithCutting) {
+  const std::vector<std::string> pieces = {
+      "(",  ")", " ",   "(xy ", "(pts ", "(fp ",   "(fp x) ", "(fp (xy 1)) ",
+      "\n", "x", "(xy", "(p",   "ts ",   ")(fp a)"};
+  const std::vector<std::string_view> keywords = {"xy", "pts"};
+  std::mt19937 rng(4242);
+  int answered = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    size_t n = rng() % 40;
+    for (size_t i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    std::vector<std::string_view> cut = find_blocks(text, "fp");
+    std::string cut_text = remove_blocks(text, cut);
+    std::vector<std::vector<std::string_view>> want =
+        find_blocks_multi(cut_text, keywords);
+    auto around = find_blocks_multi_around(text, keywords, cut);
+    if (!around) continue;
+    ++answered;
+    ASSERT_EQ(around->size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+      std::vector<std::string> got_text(around->at(k).begin(),
+                                        around->at(k).end());
+      std::vector<std::string> want_text(want[k].begin(), want[k].end());
+      ASSERT_EQ(got_text, want_text) << keywords[k] << " in: " << text;
+      for (std::string_view b : around->at(k)) {
+        ASSERT_TRUE(b.data() >= text.data() &&
+                    b.data() + b.size() <= text.data() + text.size());
+      }
+    }
+  }
+  EXPECT_GT(answered, 3000);
+}
+
 TEST(KicadBlocks, DeepNestingIsLinear) {
   // A million unclosed openings: each is reported as "(", and none may send
   // the finder to the end of the text again (that would take hours).

@@ -274,6 +274,29 @@ TEST(KicadScanBoards, BoardTextEqualsCuttingFootprintsOneByOne) {
   }
 }
 
+// Real boards take the way without the copy: their footprints are closed and
+// preceded by white space, and no other block holds one.
+TEST(KicadScanBoards, RealBoardsAreSearchedAroundTheirFootprints) {
+  REQUIRE_KICAD_DEMOS();
+  const std::vector<std::string_view> keywords = {"segment", "via", "zone"};
+  for (const RealBoard& board : real_boards()) {
+    SCOPED_TRACE(board.name);
+    std::string text = testing::slurp(board.path);
+    std::vector<std::string_view> footprints = find_blocks(text, "footprint");
+    auto around = find_blocks_multi_around(text, keywords, footprints);
+    ASSERT_TRUE(around.has_value());
+    std::string cut = remove_blocks(text, footprints);
+    std::vector<std::vector<std::string_view>> want =
+        find_blocks_multi(cut, keywords);
+    for (size_t k = 0; k < keywords.size(); ++k) {
+      ASSERT_EQ(around->at(k).size(), want[k].size());
+      for (size_t i = 0; i < want[k].size(); ++i) {
+        ASSERT_EQ(around->at(k)[i], want[k][i]);
+      }
+    }
+  }
+}
+
 // KiCad 10 writes nets by name only. The KiCad 9 board rewritten that way
 // (net table dropped, "(net N \"name\")" and "(net N)" both written
 // "(net \"name\")") must scan to the same nets, tracks and pads.

@@ -8,6 +8,7 @@
 #include "altium/altium_import.h"
 #include "eagle/eagle_import.h"
 #include "kicad/layer_service.h"
+#include "pcb_render/kicad_blocks.h"
 #include "pcb_render/kicad_scan.h"
 #include "pcb_render/overlay.h"
 #include "pcb_render/self_render.h"
@@ -100,29 +101,91 @@ RenderedBoard render_board_text(std::string_view text) {
   return render_kicad(text);
 }
 
-std::vector<std::string> inner_layer_names(std::string_view text) {
-  static const RE2 pattern(R"re(\((\d+)\s+"(In\d+\.Cu))re");
+namespace {
+
+// One match of the inner-layer pattern: the ordinal and the layer name.
+struct LayerMatch {
+  std::string_view ordinal;
+  std::string_view name;
+};
+
+// The layer names in index order, adjacent repeats dropped; matches with an
+// ordinal past 32 bits are skipped.
+std::vector<std::string> inner_layer_names_of(
+    const std::vector<LayerMatch>& matches) {
   struct Named {
     uint32_t index;
-    std::string name;
+    std::string_view name;
   };
   std::vector<Named> found;
-  re2::StringPiece input(text.data(), text.size());
-  re2::StringPiece ordinal, name;
-  while (RE2::FindAndConsume(&input, pattern, &ordinal, &name)) {
-    if (!parse_u32(std::string_view(ordinal.data(), ordinal.size()))) continue;
-    std::string_view n(name.data(), name.size());
-    found.push_back(Named{inner_index(n), std::string(n)});
+  for (const LayerMatch& m : matches) {
+    if (!parse_u32(m.ordinal)) continue;
+    found.push_back(Named{inner_index(m.name), m.name});
   }
   std::stable_sort(
       found.begin(), found.end(),
       [](const Named& a, const Named& b) { return a.index < b.index; });
   std::vector<std::string> names;
-  for (Named& f : found) {
+  for (const Named& f : found) {
     if (!names.empty() && names.back() == f.name) continue;
-    names.push_back(std::move(f.name));
+    names.emplace_back(f.name);
   }
   return names;
+}
+
+bool is_regex_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// The pattern \((\d+)\s+"(In\d+\.Cu) by hand. A match holds no "(" but its
+// first character, so matches never overlap and are found from the quote:
+// the text before it must read backwards as white space, digits and "(",
+// which fixes where the match starts, and after it "In", digits and ".Cu".
+// A search for the quoted name replaces a scan of the whole file through
+// the pattern's automaton.
+std::vector<std::string> inner_layer_names(std::string_view text) {
+  std::vector<LayerMatch> matches;
+  constexpr std::string_view kHead = "\"In";
+  for (size_t q = find_text(text, kHead); q != std::string_view::npos;
+       q = find_text(text, kHead, q + 1)) {
+    size_t digits_end = q;
+    while (digits_end > 0 && is_regex_space(text[digits_end - 1])) {
+      --digits_end;
+    }
+    if (digits_end == q) continue;
+    size_t digits_start = digits_end;
+    while (digits_start > 0 && is_digit(text[digits_start - 1])) {
+      --digits_start;
+    }
+    if (digits_start == digits_end || digits_start == 0 ||
+        text[digits_start - 1] != '(') {
+      continue;
+    }
+    size_t p = q + kHead.size();
+    const size_t index_start = p;
+    while (p < text.size() && is_digit(text[p])) ++p;
+    if (p == index_start || text.substr(p, 3) != ".Cu") continue;
+    matches.push_back(
+        LayerMatch{text.substr(digits_start, digits_end - digits_start),
+                   text.substr(q + 1, p + 3 - (q + 1))});
+  }
+  return inner_layer_names_of(matches);
+}
+
+std::vector<std::string> inner_layer_names_re2(std::string_view text) {
+  static const RE2 pattern(R"re(\((\d+)\s+"(In\d+\.Cu))re");
+  std::vector<LayerMatch> matches;
+  re2::StringPiece input(text.data(), text.size());
+  re2::StringPiece ordinal, name;
+  while (RE2::FindAndConsume(&input, pattern, &ordinal, &name)) {
+    matches.push_back(
+        LayerMatch{std::string_view(ordinal.data(), ordinal.size()),
+                   std::string_view(name.data(), name.size())});
+  }
+  return inner_layer_names_of(matches);
 }
 
 std::string base_fit_document(std::string_view base, const ViewBox& vb,

@@ -32,7 +32,11 @@ RenderedBoard render_board_text(std::string_view text);
 
 // The inner copper layer names of a KiCad layer table, by inner index:
 // "In1.Cu", "In2.Cu", … ("In10.Cu" after "In9.Cu").
+// Found by hand; the same as inner_layer_names_re2, which runs the defining
+// pattern \((\d+)\s+"(In\d+\.Cu) through RE2 (the tests hold the two
+// against each other).
 std::vector<std::string> inner_layer_names(std::string_view text);
+std::vector<std::string> inner_layer_names_re2(std::string_view text);
 
 // The overlay of an Altium board laid over an EDA-exported base drawing.
 std::string base_fit_document(std::string_view base, const ViewBox& view_box,

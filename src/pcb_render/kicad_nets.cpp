@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "pcb_render/kicad_blocks.h"
 #include "pcb_render/kicad_patterns.h"
 #include "util/number_parse.h"
 
@@ -45,19 +46,33 @@ std::string undo_kicad_escapes(std::string_view name) {
 
 KicadNets::KicadNets(std::string_view text,
                      std::unordered_map<NetId, std::string>* nets) {
-  for_each_match(KicadPattern::kNetDecl, text, [&](const PatternMatch& m) {
-    NetId number = parse_u32(*m.group[0]).value_or(0);
-    if (nets->find(number) == nets->end()) {
-      nets->emplace(number, undo_kicad_escapes(*m.group[1]));
+  // Both declarations start with "(net": one pass over its occurrences finds
+  // the matches of each pattern, each resuming after its own last match as
+  // two separate searches would.
+  constexpr std::string_view kHead = "(net";
+  size_t decl_from = 0;
+  size_t name_from = 0;
+  PatternMatch m;
+  for (size_t at = find_text(text, kHead); at != std::string_view::npos;
+       at = find_text(text, kHead, at + 1)) {
+    if (at >= decl_from &&
+        match_pattern_at(KicadPattern::kNetDecl, text, at, &m)) {
+      decl_from = at + m.whole.size();
+      NetId number = parse_u32(*m.group[0]).value_or(0);
+      if (nets->find(number) == nets->end()) {
+        nets->emplace(number, undo_kicad_escapes(*m.group[1]));
+      }
     }
-  });
-  for_each_match(KicadPattern::kNetName, text, [&](const PatternMatch& m) {
-    std::string name = undo_kicad_escapes(*m.group[0]);
-    if (name_numbers_.find(name) == name_numbers_.end()) {
-      NetId number = static_cast<NetId>(name_numbers_.size() + 1);
-      name_numbers_.emplace(std::move(name), number);
+    if (at >= name_from &&
+        match_pattern_at(KicadPattern::kNetName, text, at, &m)) {
+      name_from = at + m.whole.size();
+      std::string name = undo_kicad_escapes(*m.group[0]);
+      if (name_numbers_.find(name) == name_numbers_.end()) {
+        NetId number = static_cast<NetId>(name_numbers_.size() + 1);
+        name_numbers_.emplace(std::move(name), number);
+      }
     }
-  });
+  }
   for (const auto& [name, number] : name_numbers_) {
     if (nets->find(number) == nets->end()) nets->emplace(number, name);
   }

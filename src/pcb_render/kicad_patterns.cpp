@@ -236,6 +236,18 @@ bool find_pattern(KicadPattern pattern, std::string_view text,
   }
 }
 
+bool match_pattern_at(KicadPattern pattern, std::string_view text, size_t at,
+                      PatternMatch* match) {
+  std::string_view head = info(pattern).head;
+  if (text.substr(at, head.size()) != head) return false;
+  match->group = {};
+  Tail tail(text.data() + at + head.size(), text.data() + text.size());
+  if (!match_tail(pattern, tail, match->group)) return false;
+  match->whole =
+      text.substr(at, static_cast<size_t>(tail.pos() - (text.data() + at)));
+  return true;
+}
+
 bool find_pattern_re2(KicadPattern pattern, std::string_view text,
                       PatternMatch* match) {
   const RE2& re = re2_set().get(pattern);

@@ -60,7 +60,12 @@ int kicad_pattern_groups(KicadPattern pattern);
 bool find_pattern(KicadPattern pattern, std::string_view text,
                   PatternMatch* match);
 
-// The same through RE2 (compiled once per process).
+// The match of `pattern` that starts at position `at` of `text`, through
+// the hand-written matcher. False when none starts there.
+bool match_pattern_at(KicadPattern pattern, std::string_view text, size_t at,
+                      PatternMatch* match);
+
+// The same as find_pattern through RE2 (compiled once per process).
 bool find_pattern_re2(KicadPattern pattern, std::string_view text,
                       PatternMatch* match);
 

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velk {
 namespace {
 
@@ -354,6 +358,17 @@ int utf8_sequence(std::string_view s, size_t i) {
 
 // Index of the first byte at or after `i` that is not ASCII, or the size.
 size_t skip_ascii(std::string_view s, size_t i) {
+#if defined(__SSE2__)
+  // Thirty-two bytes at a time: a board file is almost all ASCII.
+  while (i + 32 <= s.size()) {
+    const __m128i a =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+    i += 32;
+  }
+#endif
   constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   while (i + 8 <= s.size()) {
     uint64_t word;

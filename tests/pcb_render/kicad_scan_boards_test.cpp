@@ -8,8 +8,10 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pcb_render/kicad_blocks.h"
@@ -18,6 +20,7 @@
 #include "pcb_render/kicad_patterns.h"
 #include "pcb_render/kicad_scan.h"
 #include "support/run_binary.h"
+#include "util/number_parse.h"
 
 namespace velk {
 namespace {
@@ -377,6 +380,57 @@ TEST(KicadScanBoards, NetsByNameOnlyScanLikeNumberedNets) {
   for (size_t i = 0; i < named.zones.size(); ++i) {
     ASSERT_EQ(net_name(named, named.zones[i].net),
               net_name(original, original.zones[i].net));
+  }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// KicadNets reads both declaration patterns in one pass over "(net"; it must
+// give what one search per pattern over the whole text gives.
+std::unordered_map<NetId, std::string> nets_by_two_searches(
+    std::string_view text) {
+  std::unordered_map<NetId, std::string> nets;
+  for_each_match(KicadPattern::kNetDecl, text, [&](const PatternMatch& m) {
+    NetId number = parse_u32(*m.group[0]).value_or(0);
+    nets.emplace(number, undo_kicad_escapes(*m.group[1]));
+  });
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for_each_match(KicadPattern::kNetName, text, [&](const PatternMatch& m) {
+    std::string name = undo_kicad_escapes(*m.group[0]);
+    if (seen.insert(name).second) names.push_back(name);
+  });
+  for (size_t i = 0; i < names.size(); ++i) {
+    nets.emplace(static_cast<NetId>(i + 1), names[i]);
+  }
+  return nets;
+}
+
+TEST(KicadNetsOnePass, AgreesWithOneSearchPerPattern) {
+  const std::vector<std::string> pieces = {
+      "(net",    " ",           "1",
+      "2",       "\"",          "GND",
+      ")",       "(net \"A\")", "(net 3 \"B\")",
+      "(net 1)", "\"(net",      "(ne",
+      "t"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 30000; ++round) {
+    std::string text;
+    for (size_t n = rng() % 20; n > 0; --n)
+      text += pieces[rng() % pieces.size()];
+    std::unordered_map<NetId, std::string> nets;
+    KicadNets reader(text, &nets);
+    ASSERT_EQ(nets, nets_by_two_searches(text)) << text;
+  }
+  for (const RealBoard& board : real_boards()) {
+    std::string text = testing::slurp(board.path);
+    std::unordered_map<NetId, std::string> nets;
+    KicadNets reader(text, &nets);
+    EXPECT_EQ(nets, nets_by_two_searches(text)) << board.name;
   }
 }
 

@@ -90,6 +90,15 @@ TEST(TextFormat, Utf8Lossy) {
   EXPECT_EQ(utf8_lossy(ascii + "\xff" + ascii), ascii + "\xEF\xBF\xBD" + ascii);
   EXPECT_FALSE(is_valid_utf8(ascii + "\x80"));
   EXPECT_TRUE(is_valid_utf8(ascii + "\xc3\xa9" + ascii));
+  // A bad byte at every offset of the 32- and 8-byte strides.
+  for (size_t at = 0; at < 80; ++at) {
+    std::string text(80, 'a');
+    text[at] = '\xff';
+    EXPECT_FALSE(is_valid_utf8(text)) << at;
+    std::string want = text;
+    want.replace(at, 1, "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_lossy(text), want) << at;
+  }
 }
 
 TEST(NumberParse, WholeTextMustParse) {

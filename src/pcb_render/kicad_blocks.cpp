@@ -212,6 +212,63 @@ bool is_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
+// Finds the openings that may start one of a set of keywords: a "(" followed
+// by one of the keywords' first letters. Inside zone fills, most of a large
+// board, every "(" is followed by "xy", so testing sixteen positions at a
+// time passes over them without stopping.
+class KeywordOpenings {
+ public:
+  explicit KeywordOpenings(const std::vector<std::string_view>& keywords) {
+    for (std::string_view kw : keywords) {
+      if (kw.empty()) continue;
+      const unsigned char c = static_cast<unsigned char>(kw[0]);
+      if (!first_letter_[c]) letters_.push_back(static_cast<char>(c));
+      first_letter_[c] = true;
+    }
+  }
+
+  // The first position p >= from with text[p] == '(' and text[p + 1] a
+  // first letter; npos when there is none.
+  size_t next(std::string_view text, size_t from) const {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    if (letters_.size() <= kMaxVectorLetters) {
+      __m128i letters[kMaxVectorLetters];
+      for (size_t k = 0; k < letters_.size(); ++k) {
+        letters[k] = _mm_set1_epi8(letters_[k]);
+      }
+      const __m128i open = _mm_set1_epi8('(');
+      for (; i + 17 <= n; i += 16) {
+        const __m128i here =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i after =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        __m128i letter = _mm_setzero_si128();
+        for (size_t k = 0; k < letters_.size(); ++k) {
+          letter = _mm_or_si128(letter, _mm_cmpeq_epi8(after, letters[k]));
+        }
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(here, open), letter)));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+      }
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+      if (s[i] == '(' && first_letter_[static_cast<unsigned char>(s[i + 1])]) {
+        return i;
+      }
+    }
+    return npos;
+  }
+
+ private:
+  static constexpr size_t kMaxVectorLetters = 8;
+  bool first_letter_[256] = {};
+  std::vector<char> letters_;
+};
+
 // The one-pass search of find_blocks_multi, over `text` with the `cut`
 // blocks (see find_blocks_multi_around) passed over. Returns false, with a
 // partial result, when a found block encloses a cut block.
@@ -223,10 +280,7 @@ bool scan_blocks_multi(std::string_view text,
   blocks->assign(k, {});
   // Per keyword, where its search resumes (after its last block).
   std::vector<size_t> resume(k, 0);
-  bool first_letter[256] = {};
-  for (std::string_view kw : keywords) {
-    if (!kw.empty()) first_letter[static_cast<unsigned char>(kw[0])] = true;
-  }
+  const KeywordOpenings openings(keywords);
   std::unique_ptr<UnclosedTail> tail;
   const char* const base = text.data();
   const size_t n = text.size();
@@ -236,18 +290,14 @@ bool scan_blocks_multi(std::string_view text,
   size_t next_cut = 0;  // the first cut block not yet passed
   size_t from = 0;
   while (from < n) {
-    const void* hit = memchr(base + from, '(', n - from);
-    if (hit == nullptr) break;
-    const size_t s = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    const size_t s = openings.next(text, from);
+    if (s == npos) break;
     if (s >= cut_start(next_cut)) {
       from = cut_start(next_cut) + cut[next_cut].size();
       ++next_cut;
       continue;
     }
     from = s + 1;
-    if (s + 1 >= n || !first_letter[static_cast<unsigned char>(base[s + 1])]) {
-      continue;
-    }
     for (size_t i = 0; i < k; ++i) {
       std::string_view kw = keywords[i];
       const size_t q = s + 1 + kw.size();

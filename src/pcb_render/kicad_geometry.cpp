@@ -95,28 +95,77 @@ const char* skip_spaces(const char* p, const char* end) {
 // and this loop is where a large board's scan spends its time. It matches
 // exactly what the pattern matches (the tests hold it against RE2 on real
 // boards).
+// The xy clause at `s` (a "("): its two number texts and the end of the
+// clause, as the pattern matches them; false when none starts at `s`.
+bool match_xy_clause(const char* s, const char* end, std::string_view* x_text,
+                     std::string_view* y_text, const char** clause_end) {
+  if (end - s < 3 || s[1] != 'x' || s[2] != 'y') return false;
+  const char* x = skip_spaces(s + 3, end);
+  if (x == s + 3) return false;
+  const char* x_end = number_end(x, end);
+  if (x_end == nullptr) return false;
+  const char* y = skip_spaces(x_end, end);
+  if (y == x_end) return false;
+  const char* y_end = number_end(y, end);
+  if (y_end == nullptr || y_end == end || *y_end != ')') return false;
+  *x_text = std::string_view(x, static_cast<size_t>(x_end - x));
+  *y_text = std::string_view(y, static_cast<size_t>(y_end - y));
+  *clause_end = y_end + 1;
+  return true;
+}
+
+// The next "(" at or after `p`; null when there is none. Clauses usually
+// follow each other with only white space between.
+const char* next_opening(const char* p, const char* end) {
+  while (p != end && is_space(*p)) ++p;
+  if (p == end || *p == '(') return p == end ? nullptr : p;
+  return static_cast<const char*>(memchr(p, '(', static_cast<size_t>(end - p)));
+}
+
+// Calls visit(x, y) with the two number texts of every match of the xy
+// pattern, "\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\)", in `text`, in order. The
+// pattern iterated by hand: zone fills are hundreds of thousands of points,
+// and this loop is where a large board's scan spends its time. It matches
+// exactly what the pattern matches (the tests hold it against RE2 on real
+// boards).
 template <typename Visit>
 void for_each_xy(std::string_view text, Visit visit) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end) {
-    const void* hit = memchr(p, '(', static_cast<size_t>(end - p));
-    if (hit == nullptr) break;
-    const char* s = static_cast<const char*>(hit);
-    p = s + 1;
-    if (end - s < 3 || s[1] != 'x' || s[2] != 'y') continue;
-    const char* x = skip_spaces(s + 3, end);
-    if (x == s + 3) continue;
-    const char* x_end = number_end(x, end);
-    if (x_end == nullptr) continue;
-    const char* y = skip_spaces(x_end, end);
-    if (y == x_end) continue;
-    const char* y_end = number_end(y, end);
-    if (y_end == nullptr || y_end == end || *y_end != ')') continue;
-    visit(std::string_view(x, static_cast<size_t>(x_end - x)),
-          std::string_view(y, static_cast<size_t>(y_end - y)));
-    p = y_end + 1;
+  while (const char* s = next_opening(p, end)) {
+    std::string_view x, y;
+    if (match_xy_clause(s, end, &x, &y, &p)) {
+      visit(x, y);
+    } else {
+      p = s + 1;
+    }
   }
+}
+
+// The xy clause at `s` in the common form, "(xy" white space, a plain
+// decimal, white space, a plain decimal, ")", written as one piece of path
+// ("{command}{x} {y} ") to `out`, which has room for it. Returns the end of
+// what was written and sets `clause_end`, or returns nullptr (the clause
+// then takes the general way).
+char* write_plain_xy_clause(const char* s, const char* end, char command,
+                            char* out, const char** clause_end) {
+  if (end - s < 3 || s[1] != 'x' || s[2] != 'y') return nullptr;
+  const char* x = skip_spaces(s + 3, end);
+  if (x == s + 3) return nullptr;
+  char* w = out;
+  *w++ = command;
+  const char* x_end;
+  w = transcribe_decimal_fixed3(x, end, &x_end, w);
+  if (w == nullptr) return nullptr;
+  const char* y = skip_spaces(x_end, end);
+  if (y == x_end) return nullptr;
+  *w++ = ' ';
+  const char* y_end;
+  w = transcribe_decimal_fixed3(y, end, &y_end, w);
+  if (w == nullptr || y_end == end || *y_end != ')') return nullptr;
+  *w++ = ' ';
+  *clause_end = y_end + 1;
+  return w;
 }
 
 // append_fixed3 of parse_number(text), straight from the text where that
@@ -137,13 +186,28 @@ std::vector<Point> all_xy_points(std::string_view text) {
 
 size_t append_xy_polygon_path(std::string& out, std::string_view text) {
   size_t count = 0;
-  for_each_xy(text, [&](std::string_view x, std::string_view y) {
-    out += count++ == 0 ? 'M' : 'L';
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (const char* s = next_opening(p, end)) {
+    const char command = count == 0 ? 'M' : 'L';
+    char buf[2 * kDecimalFixed3Room + 4];
+    if (char* w = write_plain_xy_clause(s, end, command, buf, &p)) {
+      out.append(buf, static_cast<size_t>(w - buf));
+      ++count;
+      continue;
+    }
+    std::string_view x, y;
+    if (!match_xy_clause(s, end, &x, &y, &p)) {
+      p = s + 1;
+      continue;
+    }
+    out += command;
     append_coordinate(out, x);
     out += ' ';
     append_coordinate(out, y);
     out += ' ';
-  });
+    ++count;
+  }
   if (count > 0) out += 'Z';
   return count;
 }

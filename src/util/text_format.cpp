@@ -1,5 +1,6 @@
 #include "util/text_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -127,80 +128,180 @@ void append_fixed3_spaced(std::string& out,
   }
 }
 
-bool append_decimal_fixed3(std::string& out, std::string_view number) {
-  // Longer texts have more than 15 digits, or leading zeros, which the
-  // general path handles as well.
-  constexpr size_t kLongest = 24;
-  if (number.size() > kLongest) return false;
-  const char* p = number.data();
-  const char* const end = p + number.size();
+namespace {
+
+// Whether rounding a decimal text with `integral` significant integral
+// digits and `decimals` decimals to three decimals gives what rounding its
+// nearest double does (outside exact ties at the fourth decimal, which the
+// callers decline). The double is within half an ulp, at most 1.12e-16 of
+// 2 * 10^integral, of the text's value, and the text's value is at least
+// 10^-max(decimals, 4) away from every rounding tie: the two land on the
+// same side of each tie while integral + max(decimals, 4) <= 15.
+bool decimal_rounding_is_exact(long integral, long decimals) {
+  return integral + std::max(decimals, 4L) <= 15;
+}
+
+// Rounds the digits before `end` (a "." among them is passed over) up by one
+// unit of the last; `digits` is where they start. Returns the new end.
+char* round_up_digits(char* digits, char* end) {
+  for (char* q = end - 1;; --q) {
+    if (*q == '.') continue;
+    if (*q != '9') {
+      ++*q;
+      return end;
+    }
+    *q = '0';
+    if (q == digits) {  // 999.9996 -> 1000.000
+      std::memmove(digits + 1, digits, static_cast<size_t>(end - digits));
+      *digits = '1';
+      return end + 1;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// transcribe_decimal_fixed3 for the common case, with sixteen bytes of the
+// number read at once: the classes of the bytes become bit masks, and the
+// integral digits are copied in one store. `q` (after the sign) has at least
+// 16 readable bytes, and `w` room for 16 more than the result. Sets
+// `*declined` and returns nullptr where the number is not of that case (the
+// caller then takes the byte-by-byte way), returns nullptr without it where
+// the answer is nullptr.
+char* transcribe_vector(const char* q, char* w, const char** next,
+                        bool* declined) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+  const unsigned digit = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+  const unsigned dot = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+  const unsigned zero = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('0'))));
+  const unsigned len = static_cast<unsigned>(__builtin_ctz(~(digit | dot)));
+  const unsigned in_run = (1u << len) - 1;
+  const unsigned dots = dot & in_run;
+  // Runs of 16 bytes or more, and leading zeros before other digits, take
+  // the byte-by-byte way.
+  const unsigned int_len =
+      dots != 0 ? static_cast<unsigned>(__builtin_ctz(dots)) : len;
+  const unsigned leading_zeros =
+      static_cast<unsigned>(__builtin_ctz(~zero | (1u << int_len)));
+  if (len == 16 || (leading_zeros > 0 && leading_zeros < int_len)) {
+    *declined = true;
+    return nullptr;
+  }
+  if ((dots & (dots - 1)) != 0) return nullptr;  // "1.2.3" is not a number
+  const unsigned decimals = dots != 0 ? len - int_len - 1 : 0;
+  const unsigned significant = int_len - leading_zeros;
+  if (significant + decimals == 0 && leading_zeros == 0) return nullptr;
+  if (!decimal_rounding_is_exact(significant, decimals)) return nullptr;
+  bool round_up = false;
+  if (decimals > 3) {
+    const char first = q[int_len + 4];
+    const unsigned after =
+        digit & ~zero & in_run & ~((2u << (int_len + 4)) - 1);
+    // An exact tie at the fourth decimal is decided by the binary value.
+    if (first == '5' && after == 0) return nullptr;
+    round_up = first >= '5';
+  }
+  char* const digits = w;
+  if (significant == 0) {
+    *w++ = '0';
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), c);
+    w += significant;
+  }
+  const char* const decimal = q + int_len + 1;
+  w[0] = '.';
+  w[1] = decimals > 0 ? decimal[0] : '0';
+  w[2] = decimals > 1 ? decimal[1] : '0';
+  w[3] = decimals > 2 ? decimal[2] : '0';
+  w += 4;
+  if (round_up) w = round_up_digits(digits, w);
+  *next = q + len;
+  return w;
+}
+#endif
+
+}  // namespace
+
+char* transcribe_decimal_fixed3(const char* p, const char* end,
+                                const char** next, char* out) {
   auto is_digit = [](char c) {
     return static_cast<unsigned char>(c - '0') < 10;
   };
+#if defined(__SSE2__)
+  if (end - p >= 17) {
+    char* w = out;
+    const char* q = p;
+    if (*q == '-') {
+      *w++ = '-';
+      ++q;
+    }
+    bool declined = false;
+    char* done = transcribe_vector(q, w, next, &declined);
+    if (!declined) return done;
+  }
+#endif
   // The digits are copied as they stand: the integral ones without leading
   // zeros, then "." and the first three decimals, padded with zeros.
-  char buf[kLongest + 8];
-  char* w = buf;
+  char* w = out;
   if (p != end && *p == '-') *w++ = *p++;
   const char* const body = p;
   while (p != end && *p == '0') ++p;
-  const char* const integral = p;
-  while (p != end && is_digit(*p)) ++p;
-  const long integral_digits = p - integral;
-  bool any_digit = p != body;
   char* const digits = w;
-  if (integral_digits == 0) {
-    *w++ = '0';
-  } else {
-    std::memcpy(w, integral, static_cast<size_t>(integral_digits));
-    w += integral_digits;
+  for (; p != end && is_digit(*p); ++p) {
+    if (w - digits == 15) return nullptr;  // more digits than a double holds
+    *w++ = *p;
   }
+  const long integral_digits = w - digits;
+  bool any_digit = p != body;
+  if (integral_digits == 0) *w++ = '0';
   *w++ = '.';
-  int decimals = 0;
-  if (p != end && *p == '.') {
-    for (++p; p != end && decimals < 3 && is_digit(*p); ++p, ++decimals) {
-      *w++ = *p;
-    }
-    any_digit = any_digit || decimals > 0;
-  }
-  for (int k = decimals; k < 3; ++k) *w++ = '0';
-  // The digits beyond the third decimal decide the rounding.
+  w[0] = w[1] = w[2] = '0';
+  long decimals = 0;
+  long rest_digits = 0;
   bool round_up = false;
-  const long rest_digits = end - p;
-  if (p != end) {
-    if (!is_digit(*p)) return false;  // a second '.', or not a number
-    const char first = *p;
-    bool nonzero_after = false;
-    for (++p; p != end; ++p) {
-      if (!is_digit(*p)) return false;
-      nonzero_after = nonzero_after || *p != '0';
-    }
-    // An exact tie at the fourth decimal is decided by the binary value.
-    if (first == '5' && !nonzero_after) return false;
-    round_up = first >= '5';
-    any_digit = true;
-  }
-  // The binary value lands on the same side of every rounding tie as the
-  // decimal text only while the text has at most 15 significant digits.
-  if (!any_digit || integral_digits + decimals + rest_digits > 15) return false;
-  if (round_up) {
-    char* q = w - 1;
-    for (;; --q) {
-      if (*q == '.') continue;
-      if (*q != '9') {
-        ++*q;
-        break;
+  if (p != end && *p == '.') {
+    ++p;
+    while (p != end && decimals < 3 && is_digit(*p)) w[decimals++] = *p++;
+    any_digit = any_digit || decimals > 0;
+    // The digits beyond the third decimal decide the rounding.
+    if (p != end && is_digit(*p)) {
+      const char* const first = p;
+      bool nonzero_after = false;
+      for (++p; p != end && is_digit(*p); ++p) {
+        nonzero_after = nonzero_after || *p != '0';
       }
-      *q = '0';
-      if (q == digits) {  // 999.9996 -> 1000.000
-        std::memmove(digits + 1, digits, static_cast<size_t>(w - digits));
-        *digits = '1';
-        ++w;
-        break;
-      }
+      rest_digits = p - first;
+      // An exact tie at the fourth decimal is decided by the binary value.
+      if (*first == '5' && !nonzero_after) return nullptr;
+      round_up = *first >= '5';
     }
+    if (p != end && *p == '.') return nullptr;  // "1.2.3" is not a number
   }
-  out.append(buf, static_cast<size_t>(w - buf));
+  w += 3;
+  if (!any_digit ||
+      !decimal_rounding_is_exact(integral_digits, decimals + rest_digits)) {
+    return nullptr;
+  }
+  if (round_up) w = round_up_digits(digits, w);
+  *next = p;
+  return w;
+}
+
+char* write_decimal_fixed3(std::string_view number, char* out) {
+  const char* const end = number.data() + number.size();
+  const char* next = nullptr;
+  char* written = transcribe_decimal_fixed3(number.data(), end, &next, out);
+  return written != nullptr && next == end ? written : nullptr;
+}
+
+bool append_decimal_fixed3(std::string& out, std::string_view number) {
+  char buf[kDecimalFixed3Room];
+  char* end = write_decimal_fixed3(number, buf);
+  if (end == nullptr) return false;
+  out.append(buf, static_cast<size_t>(end - buf));
   return true;
 }
 

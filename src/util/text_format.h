@@ -26,9 +26,22 @@ inline void append_fixed3(std::string& out, double value) {
 // a bare "." end allowed) with three decimals, exactly as append_fixed3 of
 // the double nearest to it would, without the conversion to binary and back.
 // Returns false, appending nothing, for any other text and where the binary
-// value decides the rounding: an exact tie at the fourth decimal, or more
-// than 15 significant digits.
+// value may decide the rounding: an exact tie at the fourth decimal, or more
+// significant integral digits and decimals (counted as at least four) than
+// 15, beyond which the double can fall on the other side of a rounding tie.
 bool append_decimal_fixed3(std::string& out, std::string_view number);
+
+// The same, written to `out`, which has room for kDecimalFixed3Room
+// characters. Returns the end of what was written, or nullptr where
+// append_decimal_fixed3 returns false.
+inline constexpr size_t kDecimalFixed3Room = 40;
+char* write_decimal_fixed3(std::string_view number, char* out);
+
+// write_decimal_fixed3 of the longest run of "-?[0-9.]+" at `p` (before
+// `end`), read and written in one pass; sets `*next` to the end of the run.
+// Returns nullptr where write_decimal_fixed3 of the run would.
+char* transcribe_decimal_fixed3(const char* p, const char* end,
+                                const char** next, char* out);
 
 // Appends `values` with three decimals each, separated by single spaces, as
 // in a viewBox attribute ("-1.000 -1.000 102.000 82.000").

@@ -130,6 +130,12 @@ TEST(AppendDecimalFixed3, AgreesWithTheParsedValueOrDeclines) {
       {"nan", nullptr},
       {"123456789012.3456", nullptr},
       {"12345678901.2346", "12345678901.235"},
+      // The nearest double of a text with 15 digits can still cross a
+      // rounding tie: 20026900497223.3 reads as 20026900497223.30078.
+      {"20026900497223.3", nullptr},
+      {"200269004972.3", nullptr},
+      {"20026900497.3", "20026900497.300"},
+      {"2002690049.3", "2002690049.300"},
   };
   for (const Case& c : cases) {
     std::string out = "x";
@@ -164,6 +170,53 @@ TEST(AppendDecimalFixed3, AgreesWithTheParsedValueOnRandomTexts) {
     ASSERT_EQ(out, via_double(text)) << text;
   }
   EXPECT_GT(accepted, 200000);
+}
+
+// transcribe_decimal_fixed3 reads a number out of running text, sixteen
+// bytes at a time where the text goes on that far. It must find the run's
+// end and give write_decimal_fixed3 of the run, whatever follows and
+// however long the run is.
+TEST(TranscribeDecimalFixed3, AgreesWithWritingTheRun) {
+  std::mt19937_64 rng(31337);
+  const char* const alphabet = "0123456789000.-";
+  const std::string followers[] = {
+      "", ")", " 1.5)", "x", ")            tail", "-", "                "};
+  int accepted = 0;
+  for (int i = 0; i < 400000; ++i) {
+    std::string number;
+    if (i % 4 == 0) number += '-';
+    for (int k = static_cast<int>(rng() % 22); k > 0; --k) {
+      number += alphabet[rng() % 14];  // digits, extra zeros and dots
+    }
+    if (i % 6 == 0) number += "5";
+    const std::string& follower = followers[i % std::size(followers)];
+    std::string text = number + follower;
+    // The run as the pattern -?[\d.]+ takes it.
+    size_t run = number.size();
+    while (
+        run < text.size() &&
+        (isdigit(static_cast<unsigned char>(text[run])) || text[run] == '.')) {
+      ++run;
+    }
+    if (text.compare(0, 1, "-") == 0 && follower.compare(0, 1, "-") == 0) {
+      run = number.size();
+    }
+    std::string_view whole(text.data(), run);
+    char want_buf[kDecimalFixed3Room];
+    char* want_end = write_decimal_fixed3(whole, want_buf);
+    char got_buf[kDecimalFixed3Room];
+    const char* next = nullptr;
+    char* got_end = transcribe_decimal_fixed3(
+        text.data(), text.data() + text.size(), &next, got_buf);
+    ASSERT_EQ(got_end == nullptr, want_end == nullptr) << text;
+    if (got_end == nullptr) continue;
+    ++accepted;
+    ASSERT_EQ(next, text.data() + run) << text;
+    ASSERT_EQ(std::string(got_buf, got_end), std::string(want_buf, want_end))
+        << text;
+    ASSERT_EQ(std::string(got_buf, got_end), via_double(whole)) << text;
+  }
+  EXPECT_GT(accepted, 100000);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace velk {
 namespace {
@@ -22,6 +25,52 @@ bool ends_keyword(char c) {
 
 int paren_step(char c) { return c == '(' ? 1 : c == ')' ? -1 : 0; }
 
+#if defined(__x86_64__)
+// Whether the processor has AVX2, asked once.
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// The thirty-two byte form of the chunked depth counting in closing_paren
+// below: moves `*i` and `*depth` over the chunks in which the block cannot
+// or does not close and returns the closing position, or npos when it
+// stopped before a chunk it cannot take (the caller goes on from there).
+__attribute__((target("avx2"))) size_t closing_paren_avx2(const char* s,
+                                                          size_t n, size_t* i,
+                                                          size_t* depth) {
+  const __m256i open_paren = _mm256_set1_epi8('(');
+  const __m256i close_paren = _mm256_set1_epi8(')');
+  const __m256i last_of_lane = _mm256_set1_epi8(15);
+  while (*depth > 0 && *i + 32 <= n) {
+    const __m256i chunk =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + *i));
+    __m256i sum = _mm256_sub_epi8(_mm256_cmpeq_epi8(chunk, close_paren),
+                                  _mm256_cmpeq_epi8(chunk, open_paren));
+    // Prefix sums within each 16-byte lane, then the first lane's total
+    // carried into the second.
+    sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 1));
+    sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
+    sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
+    sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
+    const __m256i lane_totals = _mm256_shuffle_epi8(sum, last_of_lane);
+    sum = _mm256_add_epi8(
+        sum, _mm256_permute2x128_si256(lane_totals, lane_totals, 0x08));
+    if (*depth <= 32) {
+      const __m256i limit =
+          _mm256_set1_epi8(static_cast<char>(1 - static_cast<int>(*depth)));
+      const unsigned closed = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpgt_epi8(limit, sum)));
+      if (closed != 0) return *i + static_cast<size_t>(__builtin_ctz(closed));
+    }
+    const int change = static_cast<int8_t>(_mm256_extract_epi8(sum, 31));
+    *depth = static_cast<size_t>(static_cast<long>(*depth) + change);
+    *i += 32;
+  }
+  return npos;
+}
+#endif
+
 // The position of the ")" that closes the "(" at `start`; npos when the text
 // ends first.
 size_t closing_paren(std::string_view text, size_t start) {
@@ -29,7 +78,17 @@ size_t closing_paren(std::string_view text, size_t start) {
   const size_t n = text.size();
   size_t depth = 0;
   size_t i = start;
+#if defined(__x86_64__)
+  const bool avx2 = has_avx2();
+#endif
   while (i < n) {
+#if defined(__x86_64__)
+    if (avx2 && depth > 0 && i + 32 <= n) {
+      const size_t closed = closing_paren_avx2(s, n, &i, &depth);
+      if (closed != npos) return closed;
+      continue;
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the running depth inside the chunk is the
     // prefix sum of +1 per "(" and -1 per ")"; the block closes at the first
@@ -110,6 +169,32 @@ class UnclosedTail {
   std::vector<size_t> last_;
 };
 
+#if defined(__x86_64__)
+// The thirty-two position form of the candidate test in find_text below, for
+// needles of two characters or more: tests the chunks that fit whole, moves
+// `*i` past them and returns the first match, or npos.
+__attribute__((target("avx2"))) size_t find_candidates_avx2(
+    const char* s, size_t len, std::string_view needle, size_t* i) {
+  const size_t m = needle.size();
+  const __m256i vfirst = _mm256_set1_epi8(needle[0]);
+  const __m256i vlast = _mm256_set1_epi8(needle[m - 1]);
+  for (; *i + m - 1 + 32 <= len; *i += 32) {
+    const __m256i a =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + *i));
+    const __m256i b =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + *i + m - 1));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(a, vfirst), _mm256_cmpeq_epi8(b, vlast))));
+    while (mask != 0) {
+      const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
+      if (memcmp(s + at + 1, needle.data() + 1, m - 2) == 0) return at;
+      mask &= mask - 1;
+    }
+  }
+  return npos;
+}
+#endif
+
 }  // namespace
 
 size_t find_text(std::string_view text, std::string_view needle, size_t from) {
@@ -132,6 +217,12 @@ size_t find_text(std::string_view text, std::string_view needle, size_t from) {
   const char first = needle[0];
   const char last = needle[m - 1];
   size_t i = 0;
+#if defined(__x86_64__)
+  if (has_avx2() && len >= m - 1 + 32) {
+    const size_t at = find_candidates_avx2(s, len, needle, &i);
+    if (at != npos) return from + at;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i vfirst = _mm_set1_epi8(first);
   const __m128i vlast = _mm_set1_epi8(last);

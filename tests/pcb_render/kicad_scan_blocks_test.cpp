@@ -194,7 +194,7 @@ TEST(KicadBlocks, FindTextAgreesWithStringFind) {
   std::mt19937 rng(7);
   const char alphabet[] = "(ab)x";
   for (int round = 0; round < 20000; ++round) {
-    std::string text(rng() % 80, ' ');
+    std::string text(rng() % 200, ' ');
     for (char& c : text) c = alphabet[rng() % 5];
     std::string needle(1 + rng() % 4, ' ');
     for (char& c : needle) c = alphabet[rng() % 5];

@@ -55,7 +55,15 @@ void append_scaled(std::string& out, uint64_t units, int decimals,
   char buf[48];
   char* const end = buf + sizeof buf;
   char* p = end;
-  if (decimals > 0) {
+  if (decimals == 3) {
+    // The usual case, with constant divisors (multiplications).
+    const unsigned fraction = static_cast<unsigned>(units % 1000);
+    units /= 1000;
+    p -= 4;
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(p + 2, kDigitPairs + 2 * (fraction % 100), 2);
+  } else if (decimals > 0) {
     p = write_digits_backwards(end, units % kPow10[decimals], decimals);
     *--p = '.';
     units /= kPow10[decimals];

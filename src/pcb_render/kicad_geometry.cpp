@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "util/number_parse.h"
 #include "util/text_format.h"
@@ -186,13 +187,24 @@ std::vector<Point> all_xy_points(std::string_view text) {
 
 size_t append_xy_polygon_path(std::string& out, std::string_view text) {
   size_t count = 0;
+  // Points are gathered in a local buffer and appended to `out` a few
+  // hundred at a time.
+  char batch[8192];
+  constexpr size_t kClauseRoom = 2 * kDecimalFixed3Room + 4;
+  char* w = batch;
+  auto flush = [&] {
+    out.append(batch, static_cast<size_t>(w - batch));
+    w = batch;
+  };
   const char* p = text.data();
   const char* const end = p + text.size();
   while (const char* s = next_opening(p, end)) {
     const char command = count == 0 ? 'M' : 'L';
-    char buf[2 * kDecimalFixed3Room + 4];
-    if (char* w = write_plain_xy_clause(s, end, command, buf, &p)) {
-      out.append(buf, static_cast<size_t>(w - buf));
+    if (batch + sizeof batch - w < static_cast<std::ptrdiff_t>(kClauseRoom)) {
+      flush();
+    }
+    if (char* written = write_plain_xy_clause(s, end, command, w, &p)) {
+      w = written;
       ++count;
       continue;
     }
@@ -201,6 +213,7 @@ size_t append_xy_polygon_path(std::string& out, std::string_view text) {
       p = s + 1;
       continue;
     }
+    flush();
     out += command;
     append_coordinate(out, x);
     out += ' ';
@@ -208,6 +221,7 @@ size_t append_xy_polygon_path(std::string& out, std::string_view text) {
     out += ' ';
     ++count;
   }
+  flush();
   if (count > 0) out += 'Z';
   return count;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -146,6 +147,37 @@ TEST(KicadScan, PathBuilders) {
             "M 0.000 0.000 A 1.000 1.000 0 0 1 2.000 0.000");
   EXPECT_EQ(arc_path({1, 0}, {0, 1}, {0, -1}),
             "M 1.000 0.000 A 1.000 1.000 0 0 1 0.000 -1.000");
+}
+
+// Zone paths are written straight from the point texts; they must be the
+// path of the parsed points, whichever way each clause takes (the common
+// form, numbers the text cannot round, clauses the pattern rejects, the
+// batches they are gathered in).
+TEST(KicadScan, XyPolygonPathEqualsThePathOfTheParsedPoints) {
+  const std::vector<std::string> pieces = {"(xy 1.5 2.25)",
+                                           "(xy -0.0005 7)",
+                                           "(xy 1.2.3 4)",
+                                           "(xy 12345678901234567 1)",
+                                           "(xy 150.661892 152.474853)",
+                                           "\n        ",
+                                           " ",
+                                           "(xy 1 2 3)",
+                                           "(xy",
+                                           ")",
+                                           "(xy .5 5.)",
+                                           "(xy 0.0625 -999.99951)",
+                                           "(arc (xy 1 1))",
+                                           "x"};
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (size_t n = rng() % 800; n > 0; --n)
+      text += pieces[rng() % pieces.size()];
+    std::vector<Point> points = all_xy_points(text);
+    std::string path;
+    ASSERT_EQ(append_xy_polygon_path(path, text), points.size());
+    ASSERT_EQ(path, points.empty() ? "" : polygon_path(points, true)) << text;
+  }
 }
 
 TEST(KicadScan, PlacePoint) {

@@ -225,7 +225,12 @@ char* transcribe_vector(const char* q, char* w, const char** next,
   w[2] = decimals > 1 ? decimal[1] : '0';
   w[3] = decimals > 2 ? decimal[2] : '0';
   w += 4;
-  if (round_up) w = round_up_digits(digits, w);
+  // Rounding up usually changes only the last digit; the carry through
+  // nines takes the general way. (Half of all numbers round up, at random:
+  // a branch on it would be mispredicted half the time.)
+  const bool simple = w[-1] != '9';
+  w[-1] = static_cast<char>(w[-1] + (round_up && simple));
+  if (round_up && !simple) w = round_up_digits(digits, w);
   *next = q + len;
   return w;
 }

@@ -13,6 +13,7 @@
 #include "pcb_render/overlay.h"
 #include "pcb_render/self_render.h"
 #include "util/diagnostics.h"
+#include "util/large_buffer.h"
 #include "util/number_parse.h"
 #include "util/text_format.h"
 
@@ -34,6 +35,15 @@ bool looks_like_eagle(std::string_view text) {
          text.find("<board") != std::string_view::npos;
 }
 
+// The buffer the text of a board was read from, when the caller hands it
+// over: recycled for the drawing once the board has been read out of it.
+// Null when the caller keeps it.
+using TextOwner = std::string*;
+
+void done_with_text(TextOwner owner) {
+  if (owner != nullptr) recycle_large(std::move(*owner));
+}
+
 // A foreign board (Eagle, Altium) drawn by the program itself; these boards
 // have no layer table, so their metadata lists no inner layers.
 RenderedBoard render_imported(const Board& board, const Theme& theme) {
@@ -42,12 +52,13 @@ RenderedBoard render_imported(const Board& board, const Theme& theme) {
                        build_board_meta(board, vb, {})};
 }
 
-RenderedBoard render_kicad(std::string_view text) {
+RenderedBoard render_kicad(std::string_view text, TextOwner owner) {
   Board board = scan_kicad_board(text);
   ViewBox vb = board_view_box(board);
   std::vector<std::string> inner = inner_layer_names(text);
   BoardMeta meta = build_board_meta(board, vb, inner);
   std::vector<ServiceLayer> layers = fetch_service_layers(text, inner);
+  done_with_text(owner);  // `text` is not read past this point
   if (!layers.empty()) {
     return RenderedBoard{service_layer_document(vb, layers, board),
                          std::move(meta)};
@@ -71,12 +82,30 @@ uint32_t inner_index(std::string_view name) {
 
 }  // namespace
 
-RenderedBoard render_board_bytes(std::string_view bytes,
-                                 const std::optional<std::string>& base) {
+namespace {
+
+// render_board_text, recycling `owner` (see TextOwner).
+RenderedBoard render_text(std::string_view text, TextOwner owner) {
+  if (looks_like_eagle(text)) {
+    Result<Board> imported = import_eagle_board(text);
+    if (imported.ok()) {
+      done_with_text(owner);
+      return render_imported(imported.value(), eagle_theme);
+    }
+    print_diagnostic("[velk-layview] eagle/fusion parse failed (" +
+                     imported.error().outermost() + "); trying KiCad");
+  }
+  return render_kicad(text, owner);
+}
+
+// render_board_bytes, recycling `owner` (see TextOwner).
+RenderedBoard render_bytes(std::string_view bytes, TextOwner owner,
+                           const std::optional<std::string>& base) {
   if (is_compound_file(bytes)) {
     Result<Board> imported = import_altium_board(bytes);
     if (imported.ok()) {
       const Board& board = imported.value();
+      done_with_text(owner);
       if (!base) return render_imported(board, default_theme);
       ViewBox vb = board_view_box(board);
       return RenderedBoard{base_fit_document(*base, vb, board),
@@ -87,18 +116,26 @@ RenderedBoard render_board_bytes(std::string_view bytes,
   }
   // Valid UTF-8, the usual case, is used in place; only broken text is
   // copied with its invalid sequences replaced.
-  if (is_valid_utf8(bytes)) return render_board_text(bytes);
-  return render_board_text(utf8_lossy(bytes));
+  if (is_valid_utf8(bytes)) return render_text(bytes, owner);
+  std::string decoded = utf8_lossy(bytes);
+  done_with_text(owner);
+  return render_text(decoded, owner != nullptr ? &decoded : nullptr);
+}
+
+}  // namespace
+
+RenderedBoard render_board_bytes(std::string_view bytes,
+                                 const std::optional<std::string>& base) {
+  return render_bytes(bytes, nullptr, base);
+}
+
+RenderedBoard render_board_bytes(std::string&& bytes,
+                                 const std::optional<std::string>& base) {
+  return render_bytes(bytes, &bytes, base);
 }
 
 RenderedBoard render_board_text(std::string_view text) {
-  if (looks_like_eagle(text)) {
-    Result<Board> imported = import_eagle_board(text);
-    if (imported.ok()) return render_imported(imported.value(), eagle_theme);
-    print_diagnostic("[velk-layview] eagle/fusion parse failed (" +
-                     imported.error().outermost() + "); trying KiCad");
-  }
-  return render_kicad(text);
+  return render_text(text, nullptr);
 }
 
 namespace {

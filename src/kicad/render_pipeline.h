@@ -27,6 +27,13 @@ struct RenderedBoard {
 RenderedBoard render_board_bytes(std::string_view bytes,
                                  const std::optional<std::string>& base);
 
+// The same, taking over the buffer of `bytes`: once the board has been read
+// out of it, the buffer is reused for the drawing (see recycle_large), which
+// spares the clearing of that much fresh memory. Read the file with room to
+// spare (read_file's capacity factor) for the drawing to fit.
+RenderedBoard render_board_bytes(std::string&& bytes,
+                                 const std::optional<std::string>& base);
+
 // Eagle/Fusion XML (sniffed) or KiCad board text.
 RenderedBoard render_board_text(std::string_view text);
 

@@ -18,8 +18,9 @@ namespace {
 // Paths are printed as typed; bytes that are not UTF-8 become U+FFFD.
 std::string shown(const std::string& path) { return utf8_lossy(path); }
 
-Result<std::string> read_input(const std::string& path) {
-  Result<std::string> data = read_file(path);
+Result<std::string> read_input(const std::string& path,
+                               size_t capacity_factor = 1) {
+  Result<std::string> data = read_file(path, capacity_factor);
   if (!data) return data.take_error().with_context("read " + shown(path));
   return data;
 }
@@ -51,11 +52,15 @@ Result<void> write_output(const std::string& path, std::string_view data) {
 
 }  // namespace
 
+// A board's drawing is usually under twice the size of its file; the file's
+// buffer, read with that much room, is reused for the drawing.
+constexpr size_t kBoardBufferFactor = 2;
+
 Result<void> run_render(const Render& cmd) {
-  Result<std::string> bytes = read_input(cmd.file);
+  Result<std::string> bytes = read_input(cmd.file, kBoardBufferFactor);
   if (!bytes) return bytes.take_error();
-  RenderedBoard rendered =
-      render_board_bytes(bytes.value(), read_base(cmd.base));
+  std::optional<std::string> base = read_base(cmd.base);
+  RenderedBoard rendered = render_board_bytes(std::move(bytes).value(), base);
   if (auto w = write_output(cmd.out, rendered.svg); !w) return w;
 
   const BoardMeta& meta = rendered.meta;
@@ -89,10 +94,10 @@ Result<void> run_render(const Render& cmd) {
 }
 
 Result<void> run_embed(const Embed& cmd) {
-  Result<std::string> bytes = read_input(cmd.file);
+  Result<std::string> bytes = read_input(cmd.file, kBoardBufferFactor);
   if (!bytes) return bytes.take_error();
-  RenderedBoard rendered =
-      render_board_bytes(bytes.value(), read_base(cmd.base));
+  std::optional<std::string> base = read_base(cmd.base);
+  RenderedBoard rendered = render_board_bytes(std::move(bytes).value(), base);
   std::string page =
       assemble_embed_page(rendered.svg, write_meta_compact(rendered.meta));
   std::string page_path =

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,7 +32,7 @@ struct FdCloser {
 
 }  // namespace
 
-Result<std::string> read_file(const std::string& path) {
+Result<std::string> read_file(const std::string& path, size_t capacity_factor) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error(os_error_text(errno));
   FdCloser closer{fd};
@@ -40,7 +41,8 @@ Result<std::string> read_file(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return Error(os_error_text(EISDIR));
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    reserve_large(data, static_cast<size_t>(st.st_size));
+    reserve_large(data, static_cast<size_t>(st.st_size) *
+                            std::max<size_t>(capacity_factor, 1));
   }
   char buf[1 << 16];
   for (;;) {

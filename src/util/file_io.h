@@ -10,8 +10,11 @@
 namespace velk {
 
 // Reads the whole file. The error message is the operating system's text,
-// e.g. "No such file or directory (os error 2)".
-Result<std::string> read_file(const std::string& path);
+// e.g. "No such file or directory (os error 2)". The buffer has room for
+// `capacity_factor` times the file's size, for a caller that recycles it for
+// a larger document made from it (see recycle_large).
+Result<std::string> read_file(const std::string& path,
+                              size_t capacity_factor = 1);
 
 // Creates `path` or rewrites it so that it holds exactly `data` (an existing
 // file keeps its inode, owner and mode, as with truncation). Error as for

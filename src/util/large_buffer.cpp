@@ -9,9 +9,25 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
+// The buffer handed to recycle_large, until the next reserve_large.
+thread_local std::string recycled;
+
 }  // namespace
 
+void recycle_large(std::string&& buffer) {
+  recycled = std::move(buffer);
+  recycled.clear();
+}
+
 void reserve_large(std::string& buffer, size_t size) {
+  if (recycled.capacity() > 0) {
+    std::string spare = std::move(recycled);
+    recycled = std::string();
+    if (buffer.empty() && buffer.capacity() < size &&
+        spare.capacity() >= size) {
+      buffer.swap(spare);
+    }
+  }
   buffer.reserve(size);
   if (buffer.capacity() < 2 * kHugePage) return;
   // Only whole, aligned huge pages inside the allocation can be advised.

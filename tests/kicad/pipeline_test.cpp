@@ -132,6 +132,35 @@ TEST(RenderPipeline, BaseIsIgnoredForTextBoards) {
   EXPECT_EQ(plain.svg, based.svg);
 }
 
+// Handing over the file's buffer (which the drawing then reuses) changes
+// nothing in the result, whichever reader takes the bytes.
+TEST(RenderPipeline, HandingOverTheBufferGivesTheSameResult) {
+  const std::string kicad =
+      "(kicad_pcb (net 1 \"GND\") (segment (start 0 0) (end 1 1) (width 0.2) "
+      "(layer \"F.Cu\") (net 1)) (zone (net 1) (filled_polygon (layer "
+      "\"F.Cu\") (pts (xy 0 0) (xy 5 0) (xy 5 5)))))";
+  const std::string cases[] = {
+      kicad,
+      kicad + "\xff\xfe",  // not UTF-8: decoded into a copy first
+      "<?xml version=\"1.0\"?><eagle><drawing><board><plain><wire x1=\"0\" "
+      "y1=\"0\" x2=\"10\" y2=\"5\" width=\"0.2\" layer=\"20\"/></plain>"
+      "</board></drawing></eagle>",
+      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 not a compound file"),
+  };
+  for (const std::string& bytes : cases) {
+    CaptureStderr();
+    RenderedBoard kept = render_board_bytes(std::string_view(bytes), {});
+    std::string kept_log = GetCapturedStderr();
+    CaptureStderr();
+    std::string copy = bytes;
+    RenderedBoard handed = render_board_bytes(std::move(copy), {});
+    EXPECT_EQ(GetCapturedStderr(), kept_log);
+    EXPECT_EQ(handed.svg, kept.svg) << bytes;
+    EXPECT_EQ(handed.meta.net_names, kept.meta.net_names);
+    EXPECT_EQ(handed.meta.track_count, kept.meta.track_count);
+  }
+}
+
 TEST(BaseFitDocument, ViewBoxAndInnerContent) {
   Board board;
   const std::string overlay_start =

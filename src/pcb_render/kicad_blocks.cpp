@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -128,6 +130,96 @@ size_t closing_paren(std::string_view text, size_t start) {
     ++i;
   }
   return npos;
+}
+
+// Blocks longer than this have the closes nested in them recorded.
+constexpr size_t kRecordedBlock = 64 * 1024;
+
+// closing_paren for a large block, recording the closes of the blocks one
+// and two levels inside it. Depths are tracked sixteen bytes at a time as in
+// closing_paren; only chunks where the depth comes near the recorded levels
+// are looked at byte by byte.
+size_t closing_paren_recording(std::string_view text, size_t start,
+                               NestedCloses* record) {
+  const char* s = text.data();
+  const size_t n = text.size();
+  size_t depth = 0;
+  size_t i = start;
+  const char* open_at[3] = {};  // the pending "(" at each recorded depth
+  auto step = [&](size_t at) -> bool {
+    const char c = s[at];
+    if (c == '(') {
+      ++depth;
+      if (depth == 2 || depth == 3) open_at[depth - 1] = s + at;
+    } else if (c == ')') {
+      if (depth == 2 || depth == 3) record->add(open_at[depth - 1], s + at);
+      if (--depth == 0) return true;
+    }
+    return false;
+  };
+  while (i < n) {
+#if defined(__SSE2__)
+    // A chunk where no recorded block opens or closes and the block itself
+    // does not close is passed over whole; only the others are looked at
+    // byte by byte.
+    if (depth > 0 && i + 16 <= n) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i open = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('('));
+      const __m128i close = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'));
+      __m128i sum = _mm_sub_epi8(close, open);
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+      // The depth after a byte is depth + sum. Events: a "(" that reaches
+      // depth 3 or less, a ")" that returns to depth 2 or less. Deeper than
+      // 19, no chunk of 16 bytes comes near them.
+      bool quiet = depth > 19;
+      if (!quiet) {
+        const int d = static_cast<int>(depth);
+        const __m128i opens_near = _mm_and_si128(
+            open, _mm_cmplt_epi8(sum, _mm_set1_epi8(static_cast<char>(4 - d))));
+        const __m128i closes_near = _mm_and_si128(
+            close,
+            _mm_cmplt_epi8(sum, _mm_set1_epi8(static_cast<char>(3 - d))));
+        quiet = _mm_movemask_epi8(_mm_or_si128(opens_near, closes_near)) == 0;
+      }
+      if (quiet) {
+        const int change = static_cast<int8_t>(_mm_extract_epi16(sum, 7) >> 8);
+        depth = static_cast<size_t>(static_cast<long>(depth) + change);
+        i += 16;
+        continue;
+      }
+      for (const size_t chunk_end = i + 16; i < chunk_end; ++i) {
+        if (step(i)) return i;
+      }
+      continue;
+    }
+#endif
+    if (step(i)) return i;
+    ++i;
+  }
+  return npos;
+}
+
+// closing_paren, answered from `known` where it has the close, recording
+// into `record` (when given) the nested closes of blocks found to be large.
+size_t closing_paren_with(std::string_view text, size_t start,
+                          const NestedCloses* known, NestedCloses* record) {
+  if (known != nullptr) {
+    if (const char* close = known->close_of(text.data() + start)) {
+      const size_t at = static_cast<size_t>(close - text.data());
+      return at < text.size() ? at : npos;
+    }
+  }
+  if (record == nullptr) return closing_paren(text, start);
+  // Small blocks are found at full speed; a block that turns out large is
+  // searched again from its start, recording.
+  const std::string_view head = text.substr(0, start + kRecordedBlock);
+  const size_t end = closing_paren(head, start);
+  if (end != npos || head.size() == text.size()) return end;
+  return closing_paren_recording(text, start, record);
 }
 
 // Answers "does the '(' at p close?" for positions after an unclosed opening
@@ -265,8 +357,29 @@ size_t find_text(std::string_view text, std::string_view needle, size_t from) {
   return npos;
 }
 
+const char* NestedCloses::close_of(const char* open) const {
+  if (!sorted_) {
+    std::sort(pairs_.begin(), pairs_.end());
+    sorted_ = true;
+  }
+  auto it = std::lower_bound(
+      pairs_.begin(), pairs_.end(), open,
+      [](const std::pair<const char*, const char*>& p, const char* key) {
+        return std::less<const char*>()(p.first, key);
+      });
+  return it != pairs_.end() && it->first == open ? it->second : nullptr;
+}
+
+void NestedCloses::add(const char* open, const char* close) {
+  if (!pairs_.empty() && std::less<const char*>()(open, pairs_.back().first)) {
+    sorted_ = false;
+  }
+  pairs_.emplace_back(open, close);
+}
+
 std::vector<std::string_view> find_blocks(std::string_view text,
-                                          std::string_view keyword) {
+                                          std::string_view keyword,
+                                          const NestedCloses* known) {
   std::string needle;
   needle.reserve(keyword.size() + 1);
   needle += '(';
@@ -284,7 +397,9 @@ std::vector<std::string_view> find_blocks(std::string_view text,
       continue;
     }
     size_t end = npos;
-    if (tail == nullptr || tail->closes(s)) end = closing_paren(text, s);
+    if (tail == nullptr || tail->closes(s)) {
+      end = closing_paren_with(text, s, known, nullptr);
+    }
     if (end == npos) {
       blocks.push_back(text.substr(s, 1));
       if (tail == nullptr) tail = std::make_unique<UnclosedTail>(text, s);
@@ -366,6 +481,7 @@ class KeywordOpenings {
 bool scan_blocks_multi(std::string_view text,
                        const std::vector<std::string_view>& keywords,
                        const std::vector<std::string_view>& cut,
+                       NestedCloses* record,
                        std::vector<std::vector<std::string_view>>* blocks) {
   const size_t k = keywords.size();
   blocks->assign(k, {});
@@ -397,7 +513,9 @@ bool scan_blocks_multi(std::string_view text,
         continue;
       }
       size_t end = npos;
-      if (tail == nullptr || tail->closes(s)) end = closing_paren(text, s);
+      if (tail == nullptr || tail->closes(s)) {
+        end = closing_paren_with(text, s, nullptr, record);
+      }
       if (end == npos) {
         (*blocks)[i].push_back(text.substr(s, 1));
         if (tail == nullptr) tail = std::make_unique<UnclosedTail>(text, s);
@@ -417,14 +535,15 @@ bool scan_blocks_multi(std::string_view text,
 std::vector<std::vector<std::string_view>> find_blocks_multi(
     std::string_view text, const std::vector<std::string_view>& keywords) {
   std::vector<std::vector<std::string_view>> blocks;
-  scan_blocks_multi(text, keywords, {}, &blocks);
+  scan_blocks_multi(text, keywords, {}, nullptr, &blocks);
   return blocks;
 }
 
 std::optional<std::vector<std::vector<std::string_view>>>
 find_blocks_multi_around(std::string_view text,
                          const std::vector<std::string_view>& keywords,
-                         const std::vector<std::string_view>& cut) {
+                         const std::vector<std::string_view>& cut,
+                         NestedCloses* record) {
   for (std::string_view block : cut) {
     // An unclosed block ("(") changes the depth of everything after it.
     if (block.size() < 2) return std::nullopt;
@@ -436,7 +555,9 @@ find_blocks_multi_around(std::string_view text,
     }
   }
   std::vector<std::vector<std::string_view>> blocks;
-  if (!scan_blocks_multi(text, keywords, cut, &blocks)) return std::nullopt;
+  if (!scan_blocks_multi(text, keywords, cut, record, &blocks)) {
+    return std::nullopt;
+  }
   return blocks;
 }
 

@@ -8,9 +8,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velk {
+
+// The closes of the blocks nested one and two levels inside large blocks,
+// recorded while the large block's own close is searched: a search for the
+// blocks inside it then finds their closes here instead of passing over the
+// same bytes again. A zone's fills and their point lists are most of a large
+// board, and each would otherwise be passed over three times. Only valid
+// while the text the blocks were found in is alive and unchanged.
+class NestedCloses {
+ public:
+  // The recorded close of the "(" at `open`; nullptr when none is recorded.
+  const char* close_of(const char* open) const;
+
+  // Records that the "(" at `open` closes at `close`.
+  void add(const char* open, const char* close);
+
+ private:
+  mutable std::vector<std::pair<const char*, const char*>> pairs_;
+  mutable bool sorted_ = true;
+};
 
 // Every block of `text` that starts with "(" + `keyword`, in text order, as
 // slices of `text`. The keyword must be followed by a tab, line feed, form
@@ -22,7 +42,8 @@ namespace velk {
 // Runs in time linear in the text, also for a text made of a million
 // unclosed "(keyword" openings; uses no recursion.
 std::vector<std::string_view> find_blocks(std::string_view text,
-                                          std::string_view keyword);
+                                          std::string_view keyword,
+                                          const NestedCloses* known = nullptr);
 
 // find_blocks for several keywords in one pass over the text: element i of
 // the result is exactly find_blocks(text, keywords[i]). Cheaper than one
@@ -37,10 +58,13 @@ std::vector<std::vector<std::string_view>> find_blocks_multi(
 // depth elsewhere; nullopt in the cases where cutting changes more than that
 // (an unclosed cut block, text that would join across a cut, a found block
 // that encloses a cut block), in which the caller cuts the text.
+// With `record`, the closes nested inside the large blocks found are
+// recorded there (see NestedCloses).
 std::optional<std::vector<std::vector<std::string_view>>>
 find_blocks_multi_around(std::string_view text,
                          const std::vector<std::string_view>& keywords,
-                         const std::vector<std::string_view>& cut);
+                         const std::vector<std::string_view>& cut,
+                         NestedCloses* record = nullptr);
 
 // `text` with every one of `blocks` (non-overlapping slices of `text`, in text
 // order, as find_blocks returns them) cut out; the gaps are copied once.

@@ -58,7 +58,7 @@ class BoardItemScan {
     const std::vector<std::string_view> keywords = {
         "segment", "arc", "via", "zone", "gr_line", "gr_arc", "gr_text"};
     std::optional<std::vector<std::vector<std::string_view>>> around =
-        find_blocks_multi_around(text, keywords, footprints);
+        find_blocks_multi_around(text, keywords, footprints, &nested_);
     if (around) {
       scan(*around);
     } else {
@@ -133,7 +133,8 @@ class BoardItemScan {
   void scan_zones(const Blocks& blocks) {
     for (std::string_view zone : blocks) {
       NetId net = nets_.resolve_net(zone);
-      std::vector<std::string_view> fills = find_blocks(zone, "filled_polygon");
+      std::vector<std::string_view> fills =
+          find_blocks(zone, "filled_polygon", &nested_);
       if (!fills.empty()) {
         for (std::string_view fill : fills) {
           add_polygons(fill, layer_of(fill), net, false);
@@ -141,7 +142,7 @@ class BoardItemScan {
         continue;
       }
       std::string_view layer = layer_of(zone);
-      for (std::string_view outline : find_blocks(zone, "polygon")) {
+      for (std::string_view outline : find_blocks(zone, "polygon", &nested_)) {
         add_polygons(outline, layer, net, true);
       }
     }
@@ -149,7 +150,7 @@ class BoardItemScan {
 
   void add_polygons(std::string_view polygon, std::string_view layer, NetId net,
                     bool outline_only) {
-    for (std::string_view pts : find_blocks(polygon, "pts")) {
+    for (std::string_view pts : find_blocks(polygon, "pts", &nested_)) {
       // A written point takes 20-30 bytes and its path 15-20.
       std::string d;
       d.reserve(pts.size());
@@ -220,6 +221,8 @@ class BoardItemScan {
 
   const KicadNets& nets_;
   Board* board_;
+  // The closes inside large blocks (zones), recorded as they are found.
+  NestedCloses nested_;
 };
 
 }  // namespace

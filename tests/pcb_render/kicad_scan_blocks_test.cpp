@@ -149,6 +149,51 @@ TEST(KicadBlocks, SearchAroundCutBlocksAgreesWithCutting) {
   EXPECT_GT(answered, 3000);
 }
 
+// Closes recorded inside large blocks must be the closes a search would
+// find: large random blocks, closed or not, searched two levels down with
+// and without the record.
+TEST(KicadBlocks, RecordedNestedClosesAgreeWithSearching) {
+  // Mostly balanced pieces with a few extra openings and closings, so that
+  // zones run long, nest irregularly and sometimes never close.
+  const std::vector<std::string> pieces = {"(fill (pts (xy 1 2)(xy 3 4)) )",
+                                           "(xy 1 2)",
+                                           " ",
+                                           "\n  ",
+                                           "(pts (xy 5 6) (xy 7 8))",
+                                           "(fill (layer x) (pts (xy 1 2)))",
+                                           "(fill ",
+                                           "(pts ",
+                                           "(",
+                                           ")",
+                                           "x"};
+  std::mt19937 rng(77);
+  int recorded = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string text = "(kicad ";
+    for (int zone = 0; zone < 3; ++zone) {
+      text += "(zone ";
+      // Past the size from which closes are recorded.
+      while (text.size() < (zone + 1) * 90'000u) {
+        size_t k = rng() % 100;
+        text += pieces[k < 90 ? k % 6 : 6 + k % 5];
+      }
+      if (rng() % 4 != 0) text += std::string(rng() % 400, ')');
+    }
+    NestedCloses nested;
+    auto found = find_blocks_multi_around(text, {"zone"}, {}, &nested);
+    ASSERT_TRUE(found.has_value());
+    for (std::string_view zone : found->at(0)) {
+      std::vector<std::string_view> fills = find_blocks(zone, "fill");
+      ASSERT_EQ(find_blocks(zone, "fill", &nested), fills) << round;
+      for (std::string_view fill : fills) {
+        if (nested.close_of(fill.data()) != nullptr) ++recorded;
+        ASSERT_EQ(find_blocks(fill, "pts", &nested), find_blocks(fill, "pts"));
+      }
+    }
+  }
+  EXPECT_GT(recorded, 100);
+}
+
 TEST(KicadBlocks, DeepNestingIsLinear) {
   // A million unclosed openings: each is reported as "(", and none may send
   // the finder to the end of the text again (that would take hours).

@@ -8,6 +8,9 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   clang-format libcli11-dev libre2-dev libpugixml-dev libgsf-1-dev
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   kicad-demos chromium nodejs npm python3"
+# The static archives libgsf's GLib stack is linked from (cmake/StaticDeps.cmake).
+PACKAGES="$PACKAGES libglib2.0-dev libpcre2-dev libffi-dev zlib1g-dev libbz2-dev
+  libxml2-dev"
 # KiCad itself backs the layer-export service used by one integration test.
 PACKAGES="$PACKAGES kicad"
 

@@ -27,6 +27,33 @@ bool ends_keyword(char c) {
 
 int paren_step(char c) { return c == '(' ? 1 : c == ')' ? -1 : 0; }
 
+#if defined(__SSE2__)
+// Sixteen bytes of text as steps of the parenthesis depth: a byte mask of
+// the "(" and of the ")", and the running depth change after each byte (the
+// prefix sum of +1 per "(" and -1 per ")").
+struct DepthSteps {
+  __m128i open;
+  __m128i close;
+  __m128i sum;
+
+  explicit DepthSteps(const char* p) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    open = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('('));
+    close = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'));
+    sum = _mm_sub_epi8(close, open);  // -1 per ")", +1 per "("
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+  }
+
+  // The depth change over all sixteen bytes.
+  int change() const {
+    return static_cast<int8_t>(_mm_extract_epi16(sum, 7) >> 8);
+  }
+};
+#endif
+
 #if defined(__x86_64__)
 // Whether the processor has AVX2, asked once.
 bool has_avx2() {
@@ -96,15 +123,8 @@ size_t closing_paren(std::string_view text, size_t start) {
     // prefix sum of +1 per "(" and -1 per ")"; the block closes at the first
     // byte where that sum reaches -depth. Deeper than 16 no chunk can close.
     if (depth > 0 && i + 16 <= n) {
-      const __m128i chunk =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i open = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('('));
-      const __m128i close = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'));
-      __m128i sum = _mm_sub_epi8(close, open);  // -1 per ")", +1 per "("
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+      const DepthSteps steps(s + i);
+      const __m128i sum = steps.sum;
       if (depth <= 16) {
         const __m128i limit =
             _mm_set1_epi8(static_cast<char>(1 - static_cast<int>(depth)));
@@ -114,9 +134,7 @@ size_t closing_paren(std::string_view text, size_t start) {
           return i + static_cast<size_t>(__builtin_ctz(closed));
         }
       }
-      // The last prefix sum is the chunk's net change of depth.
-      const int change = static_cast<int8_t>(_mm_extract_epi16(sum, 7) >> 8);
-      depth = static_cast<size_t>(static_cast<long>(depth) + change);
+      depth = static_cast<size_t>(static_cast<long>(depth) + steps.change());
       i += 16;
       continue;
     }
@@ -163,15 +181,7 @@ size_t closing_paren_recording(std::string_view text, size_t start,
     // does not close is passed over whole; only the others are looked at
     // byte by byte.
     if (depth > 0 && i + 16 <= n) {
-      const __m128i chunk =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i open = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('('));
-      const __m128i close = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'));
-      __m128i sum = _mm_sub_epi8(close, open);
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
-      sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+      const DepthSteps steps(s + i);
       // The depth after a byte is depth + sum. Events: a "(" that reaches
       // depth 3 or less, a ")" that returns to depth 2 or less. Deeper than
       // 19, no chunk of 16 bytes comes near them.
@@ -179,15 +189,15 @@ size_t closing_paren_recording(std::string_view text, size_t start,
       if (!quiet) {
         const int d = static_cast<int>(depth);
         const __m128i opens_near = _mm_and_si128(
-            open, _mm_cmplt_epi8(sum, _mm_set1_epi8(static_cast<char>(4 - d))));
+            steps.open,
+            _mm_cmplt_epi8(steps.sum, _mm_set1_epi8(static_cast<char>(4 - d))));
         const __m128i closes_near = _mm_and_si128(
-            close,
-            _mm_cmplt_epi8(sum, _mm_set1_epi8(static_cast<char>(3 - d))));
+            steps.close,
+            _mm_cmplt_epi8(steps.sum, _mm_set1_epi8(static_cast<char>(3 - d))));
         quiet = _mm_movemask_epi8(_mm_or_si128(opens_near, closes_near)) == 0;
       }
       if (quiet) {
-        const int change = static_cast<int8_t>(_mm_extract_epi16(sum, 7) >> 8);
-        depth = static_cast<size_t>(static_cast<long>(depth) + change);
+        depth = static_cast<size_t>(static_cast<long>(depth) + steps.change());
         i += 16;
         continue;
       }

@@ -6,7 +6,7 @@
 #   bench/eagle_render.sh [RUNS]
 #
 # Builds the binary into build-bench-eagle/ (build type $BUILD_TYPE, default
-# Release). Uses farm-bench when it is installed (paired runs, the ratio
+# Release). Times with hyperfine when it is installed (medians and the ratio
 # Eagle/KiCad), otherwise a plain loop; peak memory from /usr/bin/time -v.
 set -eu
 cd "$(dirname "$0")/.."
@@ -59,10 +59,12 @@ time_file() {
 
 memory "$eagle"
 memory "$kicad"
-if command -v farm-bench >/dev/null 2>&1; then
-  farm-bench -n "$runs" --timeout 600 \
-    --vs "$bin render --file $kicad --out $work/kicad.svg" \
-    -- "$bin" render --file "$eagle" --out "$work/eagle.svg"
+if command -v hyperfine >/dev/null 2>&1; then
+  # Debian's hyperfine: the two commands in turn, medians and their ratio.
+  hyperfine -N -w 3 -r "$runs" --export-json "$work/times.json" \
+    "$bin render --file $eagle --out $work/eagle.svg" \
+    "$bin render --file $kicad --out $work/kicad.svg" >/dev/null
+  python3 bench/median_times.py "$work/times.json"
 else
   printf 'eagle %s: ' "$eagle"
   time_file "$eagle"

@@ -9,8 +9,8 @@
 #
 # Builds the binary into build-bench-kicad/ (build type $BUILD_TYPE, default
 # Release). KICAD_SERVICE_API is unset, so no layer is requested and the board
-# is self-rendered. Uses farm-bench when it is installed (paired
-# runs, the ratio doubled/original), otherwise a plain loop; peak memory from
+# is self-rendered. Times with hyperfine when it is installed (medians and
+# the ratio doubled/original), otherwise a plain loop; peak memory from
 # /usr/bin/time -v.
 set -eu
 cd "$(dirname "$0")/.."
@@ -75,10 +75,12 @@ time_file() {
 
 memory "$board"
 memory "$doubled"
-if command -v farm-bench >/dev/null 2>&1; then
-  farm-bench -n "$runs" --timeout 600 \
-    --vs "$bin render --file $board --out $work/original.svg" \
-    -- "$bin" render --file "$doubled" --out "$work/doubled.svg"
+if command -v hyperfine >/dev/null 2>&1; then
+  # Debian's hyperfine: the two commands in turn, medians and their ratio.
+  hyperfine -N -w 3 -r "$runs" --export-json "$work/times.json" \
+    "$bin render --file $doubled --out $work/doubled.svg" \
+    "$bin render --file $board --out $work/original.svg" >/dev/null
+  python3 bench/median_times.py "$work/times.json"
 else
   printf 'original %s: ' "$board"
   time_file "$board"
@@ -89,15 +91,21 @@ fi
 # For scale: KiCad's own loader on the same file (Debian's kicad package; its
 # Python module is importable only by the system interpreter).
 if /usr/bin/python3 -c 'import pcbnew' >/dev/null 2>&1; then
-  /usr/bin/python3 - "$board" "$runs" <<'PY'
-import statistics, sys, time
+  /usr/bin/python3 - "$board" "$runs" "$work/times.json" <<'PY'
+import json, os, statistics, sys, time
 import pcbnew
 times = []
 for _ in range(max(3, int(sys.argv[2]) // 3)):
     t = time.perf_counter()
     pcbnew.LoadBoard(sys.argv[1])
     times.append((time.perf_counter() - t) * 1000)
+loader = statistics.median(times)
 print("KiCad pcbnew.LoadBoard: median %.1f ms over %d loads" %
-      (statistics.median(times), len(times)))
+      (loader, len(times)))
+if os.path.exists(sys.argv[3]):
+    original = json.load(open(sys.argv[3]))["results"][1]
+    render = statistics.median(original["times"]) * 1000
+    print("KiCad's loader takes %.1fx as long as render (%.1f ms)" %
+          (loader / render, render))
 PY
 fi

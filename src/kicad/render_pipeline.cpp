@@ -80,10 +80,6 @@ uint32_t inner_index(std::string_view name) {
   return parse_u32(name).value_or(0);
 }
 
-}  // namespace
-
-namespace {
-
 // render_board_text, recycling `owner` (see TextOwner).
 RenderedBoard render_text(std::string_view text, TextOwner owner) {
   if (looks_like_eagle(text)) {

@@ -21,15 +21,8 @@ board=${KICAD_BOARD:-/usr/share/kicad/demos/video/video.kicad_pcb}
   echo "missing board: $board (install Debian's kicad-demos)" >&2
   exit 2
 }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
-  -DVELK_TESTS=OFF >/dev/null
-if ! ninja -C "$dir" velk-layview >"$work/build.log" 2>&1; then
-  cat "$work/build.log"
-  exit 1
-fi
-bin=$(pwd)/$dir/src/main/velk-layview
+. bench/lib.sh
+bench_build "$dir"
 unset KICAD_SERVICE_API
 export VELK_PORT_FORWARD_HOST=127.0.0.1
 
@@ -45,48 +38,9 @@ open(sys.argv[2], "w", encoding="utf-8").write(
     text[:start] + text[start:end] + text[start:end] + text[end:])
 PY
 
-# Prints the peak resident memory of one render of $1 against its size.
-memory() {
-  /usr/bin/time -v "$bin" render --file "$1" --out "$work/out.svg" \
-    >/dev/null 2>"$work/time.log"
-  kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' \
-    "$work/time.log")
-  bytes=$(wc -c <"$1")
-  awk -v kb="$kb" -v b="$bytes" -v f="$1" 'BEGIN {
-    printf "%s: %d bytes, peak RSS %.1f MB = %.1fx the file\n",
-      f, b, kb / 1024, kb * 1024 / b }'
-}
-
-# Prints "median min max" milliseconds of `runs` renders of $1.
-time_file() {
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s%N)
-    "$bin" render --file "$1" --out "$work/out.svg" >/dev/null 2>&1
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ t[NR] = $1 } END {
-    printf "median %.1f ms  min %.1f ms  max %.1f ms\n",
-      t[int((NR + 1) / 2)] / 1000, t[1] / 1000, t[NR] / 1000 }'
-}
-
-memory "$board"
-memory "$doubled"
-if command -v hyperfine >/dev/null 2>&1; then
-  # Debian's hyperfine: the two commands in turn, medians and their ratio.
-  hyperfine -N -w 3 -r "$runs" --export-json "$work/times.json" \
-    "$bin render --file $doubled --out $work/doubled.svg" \
-    "$bin render --file $board --out $work/original.svg" >/dev/null
-  python3 bench/median_times.py "$work/times.json"
-else
-  printf 'original %s: ' "$board"
-  time_file "$board"
-  printf 'doubled: '
-  time_file "$doubled"
-fi
+peak_memory "$board" "$bin" render --file "$board" --out "$work/out.svg"
+peak_memory "$doubled" "$bin" render --file "$doubled" --out "$work/out.svg"
+compare_renders "$doubled" "$board"
 
 # For scale: KiCad's own loader on the same file (Debian's kicad package; its
 # Python module is importable only by the system interpreter).

@@ -15,15 +15,8 @@ set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-21}
 dir=build-bench-sch
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
-  -DVELK_TESTS=OFF >/dev/null
-if ! ninja -C "$dir" velk-layview >"$work/build.log" 2>&1; then
-  cat "$work/build.log"
-  exit 1
-fi
-bin=$dir/src/main/velk-layview
+. bench/lib.sh
+bench_build "$dir"
 ${CXX:-c++} -O2 -std=c++20 -Isrc bench/schematic_render_bench.cpp \
   "$dir/src/sch_render/libvelk_sch_render.a" "$dir/src/sexpr/libvelk_sexpr.a" \
   "$dir/src/util/libvelk_util.a" $(pkg-config --libs re2) -o "$work/render_bench"
@@ -50,22 +43,6 @@ generate() {
   }'
 }
 
-# Prints "median min max" wall milliseconds of `runs` runs of render-sch on $1.
-time_command() {
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s%N)
-    "$bin" render-sch --file "$1" --out "$work/out.svg" --meta 2>/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ t[NR] = $1 } END {
-    printf "  render-sch: median %.1f ms  min %.1f ms  max %.1f ms wall\n",
-      t[int((NR + 1) / 2)] / 1000, t[1] / 1000, t[NR] / 1000 }'
-}
-
 largest=$(find /usr/share/kicad/demos -name '*.kicad_sch' -exec ls -S {} + \
   2>/dev/null | head -n 1)
 files=""
@@ -79,5 +56,6 @@ done
   "$work"/generated-100000-symbols.kicad_sch
 for f in ${largest:+"$largest"} "$work"/generated-*-symbols.kicad_sch; do
   echo "$f:"
-  time_command "$f"
+  printf '  render-sch wall: '
+  times_of "$bin" render-sch --file "$f" --out "$work/out.svg" --meta
 done

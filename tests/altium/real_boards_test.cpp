@@ -33,6 +33,26 @@ std::vector<fs::path> altium_boards() {
   return boards;
 }
 
+// A shared Altium board and what KiCad's own importer read from it.
+struct OracleBoard {
+  fs::path path;
+  nlohmann::json oracle;
+};
+
+// The shared Altium boards that have an oracle file.
+std::vector<OracleBoard> boards_with_oracle() {
+  std::vector<OracleBoard> found;
+  for (const fs::path& path : altium_boards()) {
+    fs::path oracle_path = path.parent_path().parent_path() / "oracle" /
+                           (path.filename().string() + ".json");
+    if (!fs::exists(oracle_path)) continue;
+    found.push_back(OracleBoard{
+        path,
+        nlohmann::json::parse(velk::testing::slurp(oracle_path.string()))});
+  }
+  return found;
+}
+
 Board import_file(const fs::path& path) {
   std::string bytes = velk::testing::slurp(path.string());
   Result<Board> board = import_altium_board(bytes);
@@ -76,17 +96,10 @@ TEST(RealAltiumBoards, ImportFast) {
 }
 
 TEST(RealAltiumBoards, CountsAgreeWithKicadsReading) {
-  std::vector<fs::path> boards = altium_boards();
-  if (boards.empty()) GTEST_SKIP() << "shared boards absent";
-  int compared = 0;
-  for (const fs::path& path : boards) {
-    fs::path oracle_path = path.parent_path().parent_path() / "oracle" /
-                           (path.filename().string() + ".json");
-    if (!fs::exists(oracle_path)) continue;
+  if (altium_boards().empty()) GTEST_SKIP() << "shared boards absent";
+  std::vector<OracleBoard> boards = boards_with_oracle();
+  for (auto& [path, oracle] : boards) {
     SCOPED_TRACE(path.filename().string());
-    ++compared;
-    nlohmann::json oracle =
-        nlohmann::json::parse(velk::testing::slurp(oracle_path.string()));
     Board board = import_file(path);
 
     EXPECT_EQ(board.components.size(), oracle["footprint_count"].get<size_t>());
@@ -154,7 +167,7 @@ TEST(RealAltiumBoards, CountsAgreeWithKicadsReading) {
           << ref;
     }
   }
-  EXPECT_GT(compared, 0);
+  EXPECT_GT(boards.size(), 0u);
 }
 
 // The extent of a board's edge paths: their M/L points and the extent
@@ -213,24 +226,17 @@ TEST(RealAltiumBoards, EdgeIsTheBoardRecordOutlineAndHoldsAllCopper) {
 TEST(RealAltiumBoards, OutlineSizeMatchesKicadsEdgeCuts) {
   // KiCad reads its Edge.Cuts from the same board record; its box is the
   // size of the edge here (it moves the board, so only sizes compare).
-  std::vector<fs::path> boards = altium_boards();
-  if (boards.empty()) GTEST_SKIP() << "shared boards absent";
-  int compared = 0;
-  for (const fs::path& path : boards) {
-    fs::path oracle_path = path.parent_path().parent_path() / "oracle" /
-                           (path.filename().string() + ".json");
-    if (!fs::exists(oracle_path)) continue;
+  if (altium_boards().empty()) GTEST_SKIP() << "shared boards absent";
+  std::vector<OracleBoard> boards = boards_with_oracle();
+  for (auto& [path, oracle] : boards) {
     SCOPED_TRACE(path.filename().string());
-    ++compared;
-    nlohmann::json oracle =
-        nlohmann::json::parse(velk::testing::slurp(oracle_path.string()));
     Extent e = edge_extent(import_file(path));
     EXPECT_NEAR(e.max_x - e.min_x, oracle["edge_cuts_size_mm"][0].get<double>(),
                 0.01);
     EXPECT_NEAR(e.max_y - e.min_y, oracle["edge_cuts_size_mm"][1].get<double>(),
                 0.01);
   }
-  EXPECT_GT(compared, 0);
+  EXPECT_GT(boards.size(), 0u);
 }
 
 TEST(RealAltiumBoards, RoundBoardIsFramedByItsArc) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 
 #include "kicad/render_pipeline.h"
+#include "support/random_text.h"
 #include "support/run_binary.h"
 
 namespace velk {
@@ -52,26 +52,14 @@ TEST(InnerLayerNames, HandSearchAgreesWithRe2) {
       ".Cu", ".C", "x",  "((", "(1 \"In1.Cu", " \"In2.Cu\"", "In4.Cu"};
   std::mt19937 rng(99);
   for (int round = 0; round < 50000; ++round) {
-    std::string text;
-    for (size_t n = rng() % 16; n > 0; --n)
-      text += pieces[rng() % pieces.size()];
+    std::string text = testing::random_text(rng, pieces, 16);
     ASSERT_EQ(inner_layer_names(text), inner_layer_names_re2(text)) << text;
   }
-  namespace fs = std::filesystem;
-  std::vector<std::string> dirs = {testing::kicad_demos_dir()};
-  if (!testing::shared_boards_dir().empty()) {
-    dirs.push_back(testing::shared_boards_dir() + "/kicad");
-  }
   int boards = 0;
-  for (const std::string& dir : dirs) {
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (entry.path().extension() != ".kicad_pcb") continue;
-      std::string text = testing::slurp(entry.path().string());
-      EXPECT_EQ(inner_layer_names(text), inner_layer_names_re2(text))
-          << entry.path();
-      ++boards;
-    }
+  for (const std::string& path : testing::real_kicad_files(".kicad_pcb")) {
+    std::string text = testing::slurp(path);
+    EXPECT_EQ(inner_layer_names(text), inner_layer_names_re2(text)) << path;
+    ++boards;
   }
   EXPECT_GT(boards, 10);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pcb_render/kicad_blocks.h"
+#include "support/random_text.h"
 
 namespace velk {
 namespace {
@@ -97,9 +98,7 @@ TEST(KicadBlocks, AgreesWithTheDefinitionOnRandomTexts) {
       "\t"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    size_t n = rng() % 120;
-    for (size_t i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    std::string text = testing::random_text(rng, pieces, 120);
     std::vector<std::vector<std::string_view>> multi =
         find_blocks_multi(text, {"xy", "pts", "xyz"});
     int k = 0;
@@ -124,9 +123,7 @@ TEST(KicadBlocks, SearchAroundCutBlocksAgreesWithCutting) {
   std::mt19937 rng(4242);
   int answered = 0;
   for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    size_t n = rng() % 40;
-    for (size_t i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    std::string text = testing::random_text(rng, pieces, 40);
     std::vector<std::string_view> cut = find_blocks(text, "fp");
     std::string cut_text = remove_blocks(text, cut);
     std::vector<std::vector<std::string_view>> want =

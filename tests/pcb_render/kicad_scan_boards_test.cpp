@@ -19,6 +19,7 @@
 #include "pcb_render/kicad_nets.h"
 #include "pcb_render/kicad_patterns.h"
 #include "pcb_render/kicad_scan.h"
+#include "support/random_text.h"
 #include "support/run_binary.h"
 #include "util/number_parse.h"
 
@@ -36,18 +37,8 @@ struct RealBoard {
 // collection is optional.
 std::vector<RealBoard> real_boards() {
   std::vector<RealBoard> boards;
-  std::vector<std::string> dirs = {testing::kicad_demos_dir()};
-  if (!testing::shared_boards_dir().empty()) {
-    dirs.push_back(testing::shared_boards_dir() + "/kicad");
-  }
-  for (const std::string& dir : dirs) {
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (entry.path().extension() == ".kicad_pcb") {
-        boards.push_back(
-            {entry.path().filename().string(), entry.path().string()});
-      }
-    }
+  for (const std::string& path : testing::real_kicad_files(".kicad_pcb")) {
+    boards.push_back({fs::path(path).filename().string(), path});
   }
   return boards;
 }
@@ -419,9 +410,7 @@ TEST(KicadNetsOnePass, AgreesWithOneSearchPerPattern) {
       "t"};
   std::mt19937 rng(5);
   for (int round = 0; round < 30000; ++round) {
-    std::string text;
-    for (size_t n = rng() % 20; n > 0; --n)
-      text += pieces[rng() % pieces.size()];
+    std::string text = testing::random_text(rng, pieces, 20);
     std::unordered_map<NetId, std::string> nets;
     KicadNets reader(text, &nets);
     ASSERT_EQ(nets, nets_by_two_searches(text)) << text;

@@ -12,6 +12,7 @@
 #include "pcb_render/kicad_geometry.h"
 #include "pcb_render/kicad_nets.h"
 #include "pcb_render/kicad_text.h"
+#include "support/random_text.h"
 
 namespace velk {
 namespace {
@@ -170,9 +171,7 @@ TEST(KicadScan, XyPolygonPathEqualsThePathOfTheParsedPoints) {
                                            "x"};
   std::mt19937 rng(2024);
   for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    for (size_t n = rng() % 800; n > 0; --n)
-      text += pieces[rng() % pieces.size()];
+    std::string text = testing::random_text(rng, pieces, 800);
     std::vector<Point> points = all_xy_points(text);
     std::string path;
     ASSERT_EQ(append_xy_polygon_path(path, text), points.size());

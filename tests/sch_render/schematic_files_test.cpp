@@ -27,22 +27,7 @@ using testing::slurp;
 using testing::TempDir;
 
 std::vector<std::string> real_schematics() {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(testing::kicad_demos_dir(), ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".kicad_sch") files.push_back(it->path());
-  }
-  std::string shared = testing::shared_boards_dir();
-  if (!shared.empty()) {
-    for (const auto& entry : fs::directory_iterator(shared + "/kicad")) {
-      if (entry.path().extension() == ".kicad_sch") {
-        files.push_back(entry.path());
-      }
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return testing::real_kicad_files(".kicad_sch");
 }
 
 // Occurrences of `needle` in `text`.

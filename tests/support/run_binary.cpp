@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,5 +105,22 @@ std::string shared_boards_dir() {
 }
 
 std::string kicad_demos_dir() { return "/usr/share/kicad/demos"; }
+
+std::vector<std::string> real_kicad_files(const std::string& extension) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> dirs = {kicad_demos_dir()};
+  if (!shared_boards_dir().empty())
+    dirs.push_back(shared_boards_dir() + "/kicad");
+  std::vector<std::string> files;
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (it->path().extension() == extension) files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 }  // namespace velk::testing

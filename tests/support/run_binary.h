@@ -50,4 +50,9 @@ std::string slurp(const std::string& path);
 std::string shared_boards_dir();
 std::string kicad_demos_dir();
 
+// Every file with `extension` (".kicad_pcb", ".kicad_sch") under
+// kicad-demos and the shared collection's kicad directory, sorted; the
+// directories that are absent add none.
+std::vector<std::string> real_kicad_files(const std::string& extension);
+
 }  // namespace velk::testing

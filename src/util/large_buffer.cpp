@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace velk {
 namespace {
@@ -21,8 +22,7 @@ void recycle_large(std::string&& buffer) {
 
 void reserve_large(std::string& buffer, size_t size) {
   if (recycled.capacity() > 0) {
-    std::string spare = std::move(recycled);
-    recycled = std::string();
+    std::string spare = std::exchange(recycled, std::string());
     if (buffer.empty() && buffer.capacity() < size &&
         spare.capacity() >= size) {
       buffer.swap(spare);

@@ -63,15 +63,6 @@ std::set<std::string> named_nets(const Board& b) {
   return names;
 }
 
-size_t count_text(std::string_view text, std::string_view needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 TEST(KicadScanBoards, CountsAgreeWithKicadsOwnReading) {
   REQUIRE_KICAD_DEMOS();
   if (testing::shared_boards_dir().empty()) {
@@ -95,8 +86,8 @@ TEST(KicadScanBoards, CountsAgreeWithKicadsOwnReading) {
     // Only "footprint" blocks are footprints: a board written with the
     // older keyword "module" (microwave) gets no components and no pads,
     // where KiCad reads its footprints.
-    bool old_keyword = count_text(text, "(footprint ") == 0 &&
-                       count_text(text, "(module ") > 0;
+    bool old_keyword = testing::count_occurrences(text, "(footprint ") == 0 &&
+                       testing::count_occurrences(text, "(module ") > 0;
     size_t want_components =
         old_keyword ? 0 : oracle["footprint_count"].get<size_t>();
     EXPECT_EQ(b.components.size(), want_components);
@@ -104,9 +95,10 @@ TEST(KicadScanBoards, CountsAgreeWithKicadsOwnReading) {
     // KiCad counts pads with an empty name (mounting holes written
     // (pad "" np_thru_hole ...)); the pad pattern needs a non-empty name,
     // so those are skipped.
-    size_t want_pads = old_keyword ? 0
-                                   : oracle["pad_count"].get<size_t>() -
-                                         count_text(text, "(pad \"\"");
+    size_t want_pads = old_keyword
+                           ? 0
+                           : oracle["pad_count"].get<size_t>() -
+                                 testing::count_occurrences(text, "(pad \"\"");
     EXPECT_EQ(b.pads.size(), want_pads);
     uint64_t attributed = 0;
     for (const Component& c : b.components) attributed += c.pad_count;
@@ -337,8 +329,8 @@ TEST(KicadScanBoards, NetsByNameOnlyScanLikeNumberedNets) {
   std::string original_text = testing::slurp(
       testing::shared_boards_dir() + "/kicad/libresolar-bms-c1.kicad_pcb");
   std::string named_text = as_kicad10(original_text);
-  ASSERT_EQ(count_text(named_text, "(net 1"), 0u);
-  ASSERT_GT(count_text(named_text, "(net \"GND\")"), 100u);
+  ASSERT_EQ(testing::count_occurrences(named_text, "(net 1"), 0u);
+  ASSERT_GT(testing::count_occurrences(named_text, "(net \"GND\")"), 100u);
   Board original = scan_kicad_board(original_text);
   Board named = scan_kicad_board(named_text);
 

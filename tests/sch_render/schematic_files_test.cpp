@@ -30,16 +30,6 @@ std::vector<std::string> real_schematics() {
   return testing::real_kicad_files(".kicad_sch");
 }
 
-// Occurrences of `needle` in `text`.
-size_t count(std::string_view text, std::string_view needle) {
-  size_t n = 0;
-  for (size_t pos = text.find(needle); pos != std::string_view::npos;
-       pos = text.find(needle, pos + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // What the file holds, counted without the renderer: placed symbols that are
 // not power symbols (one lib_id each), wire blocks, and the label texts.
 struct FileCounts {
@@ -55,8 +45,10 @@ FileCounts count_file(std::string_view text) {
        pos = text.find(kLibId, pos + 1)) {
     if (text.substr(pos + kLibId.size(), 6) != "power:") ++c.components;
   }
-  c.wires = count(text, "(wire ") + count(text, "(wire\n") +
-            count(text, "(wire\t") + count(text, "(wire\r");
+  c.wires = testing::count_occurrences(text, "(wire ") +
+            testing::count_occurrences(text, "(wire\n") +
+            testing::count_occurrences(text, "(wire\t") +
+            testing::count_occurrences(text, "(wire\r");
   for (std::string_view kind : {"(label \"", "(global_label \"",
                                 "(hierarchical_label \"", "\"Value\" \""}) {
     for (size_t pos = text.find(kind); pos != std::string_view::npos;
@@ -148,7 +140,7 @@ TEST(RenderSchCommand, WritesSvgMetaAndPageForEveryRealSchematic) {
     EXPECT_EQ(slurp(out), r.svg);
     EXPECT_EQ(slurp(dir.file("sheet.meta.json")), r.meta_indented);
     std::string page = slurp(dir.file("sheet.embed.html"));
-    EXPECT_EQ(count(page, "window.__PCB__="), 1u);
+    EXPECT_EQ(testing::count_occurrences(page, "window.__PCB__="), 1u);
     // The page carries the compact metadata, '<' escaped for the script.
     std::string meta = r.meta_compact;
     for (size_t at = meta.find('<'); at != std::string::npos;

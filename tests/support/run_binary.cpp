@@ -104,6 +104,15 @@ std::string shared_boards_dir() {
   return std::filesystem::is_directory(dir) ? dir : "";
 }
 
+size_t count_occurrences(std::string_view text, std::string_view needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 std::string kicad_demos_dir() { return "/usr/share/kicad/demos"; }
 
 std::vector<std::string> real_kicad_files(const std::string& extension) {

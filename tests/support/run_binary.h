@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ class TempDir {
 
 // Reads a whole file; empty when missing.
 std::string slurp(const std::string& path);
+
+// The number of (possibly overlapping) occurrences of `needle` in `text`.
+size_t count_occurrences(std::string_view text, std::string_view needle);
 
 // The shared real-board directory ("" when absent) and Debian's kicad-demos.
 std::string shared_boards_dir();
